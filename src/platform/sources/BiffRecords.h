@@ -18,6 +18,7 @@ enum Record : std::uint16_t {
     kFilePass = 0x002F,
     kContinue = 0x003C,
     kCodePage = 0x0042,
+    kSaveRecalc = 0x005F,
     kBoundSheet = 0x0085,
     kMulRk = 0x00BD,
     kMulBlank = 0x00BE,

@@ -48,6 +48,32 @@ QString findBeside(const QFileInfo& table, const QStringList& extensions)
 
 constexpr quint32 kMaxMemoBytes = 64 * 1024 * 1024;
 
+// The bytes of a text that are whole UTF-8 when its end (its blanks aside) cuts a character: the
+// size up to that character; -1 when the text is no such UTF-8.
+qsizetype utf8BeforeCut(const char* data, qsizetype size)
+{
+    qsizetype end = size;
+    while (end > 0 && (data[end - 1] == ' ' || data[end - 1] == '\0'))
+        --end;
+    if (end == 0 || (static_cast<unsigned char>(data[end - 1]) & 0x80) == 0)
+        return -1;
+    // The last lead byte, at most three continuation bytes before the end.
+    qsizetype lead = end;
+    while (lead > 0 && end - lead < 4 && (static_cast<unsigned char>(data[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0)
+        return -1;
+    --lead;
+    const auto first = static_cast<unsigned char>(data[lead]);
+    const qsizetype needs = (first & 0xE0) == 0xC0   ? 2
+                            : (first & 0xF0) == 0xE0 ? 3
+                            : (first & 0xF8) == 0xF0 ? 4
+                                                     : 0;
+    if (needs == 0 || end - lead >= needs)
+        return -1;
+    return isValidUtf8(data, lead) ? lead : -1;
+}
+
 // The pages a table with no mark was likely written in: a DOS program's (850 on a Spanish or Latin
 // American machine, 437 on an American one) or a Windows program's. Listed in the order a tie goes.
 constexpr int kGuessedPages[] = {1252, 850, 437};
@@ -62,10 +88,13 @@ QString pageName(int page)
 // Each such byte votes for every page by what it reads as there, where it stands. A letter of
 // Spanish inside a word counts most, more when its case is that of the letters beside it ("CAÑO"),
 // nothing when its case clashes with them ("CAÑOáPVC", "CafÚ"); another Latin letter counts less.
-// "¿" and "¡" count where a word begins, Windows' curly quotes beside a word. Signs that Windows
-// texts and price lists write (º, ½, °, €, dashes, a hard space, a diameter's Ø out of a word) count
-// nothing; any other sign, a
-// letter no Spanish text writes (ý, ß ...), a box line, a Greek letter or a byte the page has no
+// "¿" and "¡" count where a word begins, Windows' curly quotes beside a word. Signs are judged
+// where they stand: a technical sign beside a digit ("90°", "±5%", "2×4") and a superscript after
+// a unit ("m³") count for the page that reads them, and a letter standing there ("90ø", "ñ5%",
+// "2ž4", "mü"), or twice in a row ("ÍÍÍ", a DOS box line read in Windows-1252), counts against
+// its page; a box line counts for the DOS pages. Other signs that Windows texts and price lists
+// write (º, ½, €, dashes, a hard space, a diameter's Ø out of a word) count nothing; any other
+// sign, a letter no Spanish text writes (ý, ß ...), a Greek letter or a byte the page has no
 // character for counts against, more inside a word ("CA¥O").
 class PageVotes {
 public:
@@ -89,14 +118,25 @@ public:
                 continue;
             const char before = i > 0 ? data[i - 1] : ' ';
             const char after = i + 1 < size ? data[i + 1] : ' ';
+            const bool twice =
+                static_cast<unsigned char>(before) == b || static_cast<unsigned char>(after) == b;
             for (std::size_t p = 0; p < kGuessed; ++p)
-                m_votes[p] += vote(m_kinds[p][b - 0x80], before, after);
+                m_votes[p] += vote(m_kinds[p][b - 0x80], before, after, twice);
             ++m_bytes;
         }
     }
 
     // Enough bytes have voted: more would not change the choice of a real table.
     bool enough() const { return m_bytes >= 20000; }
+
+    // Whether the texts tell the page: a DOS page has more votes than the drivers' page,
+    // Windows-1252 (which a tie goes to), or Windows-1252 more than every DOS page. (The DOS pages
+    // read Spanish alike: a tie of theirs decides for DOS.)
+    bool decided() const
+    {
+        const qint64 dos = *std::max_element(m_votes.begin() + 1, m_votes.end());
+        return m_votes[0] != dos;
+    }
 
     // The pages, best first.
     std::array<int, kGuessed> ranking() const
@@ -121,19 +161,31 @@ private:
         WordMark,
         Quote,
         Diameter,
+        Umlaut,      // ü, Ü: Spanish only before e or i ("pingüino")
+        Technical,   // °, ±, ×: a sign beside a digit
+        Superscript, // ², ³, ¹: a sign after a unit or a digit
+        Box,         // a box-drawing line or block, as DOS screens and reports draw them
         Neutral,
         Sign
     };
 
     static Kind kindOf(QChar c)
     {
-        static const QString kSpanish = QStringLiteral("ñáéíóúüÑÁÉÍÓÚÜ");
-        static const QString kNeutral = QStringLiteral("ºª°½¼¾²³·×±´€…–—•™®©\u00A0");
+        static const QString kSpanish = QStringLiteral("ñáéíóúÑÁÉÍÓÚ");
+        static const QString kNeutral = QStringLiteral("ºª½¼¾·´€…–—•™®©\u00A0");
         static const QString kQuotes = QStringLiteral("“”‘’");
         // Letters no Spanish text writes, where a DOS page has "°" or "²" ("Nø", "mmý").
         static const QString kForeign = QStringLiteral("ýÿþðæßÝÞÐÆ");
         if (kSpanish.contains(c))
             return c.isUpper() ? SpanishUpper : SpanishLower;
+        if (c == u'ü' || c == u'Ü')
+            return Umlaut;
+        if (c == u'°' || c == u'±' || c == u'×')
+            return Technical;
+        if (c == u'²' || c == u'³' || c == u'¹')
+            return Superscript;
+        if (c.unicode() >= 0x2500 && c.unicode() <= 0x259F)
+            return Box;
         if (c == u'Ø' || c == u'ø')
             return Diameter;
         if ((c.isUpper() || c.isLower()) && c.script() == QChar::Script_Latin && !kForeign.contains(c))
@@ -149,17 +201,32 @@ private:
 
     static bool upper(char c) { return c >= 'A' && c <= 'Z'; }
     static bool lower(char c) { return c >= 'a' && c <= 'z'; }
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
     // A letter, or a byte past ASCII (a letter of the page, likely).
     static bool letterish(char c) { return upper(c) || lower(c) || (c & 0x80) != 0; }
 
-    static int vote(Kind kind, char before, char after)
+    // `twice`: the byte stands beside the same byte.
+    static int vote(Kind kind, char before, char after, bool twice)
     {
         const bool inWord = letterish(before) || letterish(after);
+        const bool besideDigit = digit(before) || digit(after);
         switch (kind) {
+        case Umlaut:
+            // "güe", "GÜI"; at a word's end ("mü", where "m³" is) it is no letter of the language.
+            if (letterish(before) && !letterish(after) && !twice)
+                return -2;
+            if (!(after == 'e' || after == 'i' || after == 'E' || after == 'I'))
+                kind = upper(before) || upper(after) ? LatinUpper : LatinLower;
+            else
+                kind = upper(before) || upper(after) ? SpanishUpper : SpanishLower;
+            [[fallthrough]];
         case SpanishUpper:
         case LatinUpper:
         case SpanishLower:
         case LatinLower: {
+            // A letter twice in a row, or where a sign stands ("90ø", "ñ5%", "2ž4").
+            if (twice || (besideDigit && !(upper(before) || lower(before) || upper(after) || lower(after))))
+                return -2;
             const bool spanish = kind == SpanishUpper || kind == SpanishLower;
             if (!inWord)
                 return spanish ? 1 : 0;
@@ -177,8 +244,14 @@ private:
             return !letterish(before) && letterish(after) ? 3 : -2;
         case Quote: // hugs a word
             return inWord ? 3 : 0;
-        case Diameter: // "Ø 20", but no letter of a word
-            return inWord ? -2 : 0;
+        case Diameter: // "Ø 20", but no letter of a word, nor a sign after a number ("90ø")
+            return inWord || digit(before) ? -2 : 0;
+        case Technical: // "90°", "±5%", "2×4"
+            return besideDigit ? 2 : 0;
+        case Superscript: // "m³", "10²"
+            return (letterish(before) || digit(before)) && !letterish(after) ? 2 : 0;
+        case Box:
+            return 2;
         case Neutral:
             return 0;
         case Sign:
@@ -223,6 +296,11 @@ std::optional<int> DbfReader::codePageOfMark(unsigned char mark)
 
 QString DbfReader::decode(const char* data, qsizetype size) const
 {
+    // (A UTF-8 text cut in the middle of a character ends before it.)
+    if (m_text.page() == 65001) {
+        if (const qsizetype whole = utf8BeforeCut(data, size); whole >= 0)
+            return m_text.decode(data, whole);
+    }
     return m_text.decode(data, size);
 }
 
@@ -335,6 +413,14 @@ bool DbfReader::open(QString* error)
     QString reading = utf8                 ? QStringLiteral("UTF-8, que es lo que son")
                       : texts.page == 1252 ? pageName(texts.page)
                                            : pageName(texts.page) + QStringLiteral(" (DOS)");
+    if (utf8 && texts.cutTexts > 0)
+        reading += texts.cutTexts == 1
+                       ? QStringLiteral(" (%1 termina en medio de un caracter, que se lee cortado)")
+                             .arg(texts.firstCut)
+                       : QStringLiteral(" (%1 y %2 textos mas terminan en medio de un caracter, que se "
+                                        "leen cortados)")
+                             .arg(texts.firstCut)
+                             .arg(texts.cutTexts - 1);
     if (!utf8 && !texts.sample.isEmpty()) {
         const auto read = [&](int p) {
             return CodePageText(p).decode(texts.sample.constData(), texts.sample.size());
@@ -342,6 +428,9 @@ bool DbfReader::open(QString* error)
         reading += QStringLiteral(", en la que dicen \"%1\" (en %2 dirian \"%3\")")
                        .arg(read(texts.page), pageName(texts.nextPage), read(texts.nextPage));
     }
+    if (!utf8 && !texts.decided)
+        reading += QStringLiteral("; sus letras y signos no deciden la pagina, y se leen como los leen los "
+                                  "controladores de dBase");
     if (mark != 0)
         m_notes.push_back(
             {SourceNote::Kind::Reading, 0,
@@ -367,17 +456,22 @@ DbfReader::TextReading DbfReader::textBytes()
     bool memos = true;
     PageVotes votes;
     std::vector<QByteArray> samples; // the first fields past ASCII, trimmed
-    const auto look = [&](const char* data, qsizetype size) {
+    const auto look = [&](const char* data, qsizetype size, const QString& where) {
         const bool ascii = std::all_of(data, data + size, [](char c) { return (c & 0x80) == 0; });
         if (ascii)
             return true;
         if (!votes.enough())
             votes.add(data, size);
         if (found.bytes != TextBytes::Other) {
-            if (isValidUtf8(data, size))
+            if (isValidUtf8(data, size)) {
                 found.bytes = TextBytes::Utf8;
-            else
+            } else if (const qsizetype whole = utf8BeforeCut(data, size); whole >= 0) {
+                // A UTF-8 text cut to its field's width in the middle of a character.
+                if (found.cutTexts++ == 0)
+                    found.firstCut = where;
+            } else {
                 found.bytes = TextBytes::Other;
+            }
         }
         return found.bytes != TextBytes::Other || !votes.enough();
     };
@@ -396,7 +490,8 @@ DbfReader::TextReading DbfReader::textBytes()
                 if (samples.size() < 16 &&
                     std::any_of(raw, raw + f.length, [](char c) { return (c & 0x80) != 0; }))
                     samples.push_back(QByteArray(raw, f.length).trimmed());
-                more = look(raw, f.length);
+                more =
+                    look(raw, f.length, QStringLiteral("el campo %1 del registro %2").arg(f.name).arg(r + 1));
             } else if (f.type == 'M' && memos) {
                 const quint64 block = f.length == 4 ? le32(reinterpret_cast<const unsigned char*>(raw))
                                                     : QByteArray(raw, f.length).trimmed().toULongLong();
@@ -404,17 +499,24 @@ DbfReader::TextReading DbfReader::textBytes()
                 const QByteArray memo = memoBytes(block, &error);
                 memos = error.isEmpty();
                 if (memos)
-                    more = look(memo.constData(), memo.size());
+                    more = look(memo.constData(), memo.size(),
+                                QStringLiteral("el memo %1 del registro %2").arg(f.name).arg(r + 1));
             }
             if (!more)
                 break;
         }
     }
     m_memoBytesRead = 0;
+    // (Cut texts alone are no sign of UTF-8: their last byte may be a letter of a code page.)
+    if (found.bytes == TextBytes::Ascii && found.cutTexts > 0)
+        found.bytes = TextBytes::Other;
     if (found.bytes != TextBytes::Other)
         return found;
+    found.cutTexts = 0;
+    found.firstCut.clear();
     const auto ranking = votes.ranking();
     found.page = ranking[0];
+    found.decided = votes.decided();
     // The choice is shown against the drivers' reading, Windows-1252; a Windows table against the
     // DOS page next best. A text that reads otherwise there shows it.
     found.nextPage = found.page != 1252 ? 1252 : ranking[1];

@@ -51,6 +51,11 @@ private:
         int page = 1252;
         int nextPage = 850;
         QByteArray sample;
+        bool decided = true; // the texts told the page (else the drivers' page, Windows-1252)
+        // UTF-8 texts of which some end in the middle of a character (a field cut to its width):
+        // how many, and the first one's field and record.
+        int cutTexts = 0;
+        QString firstCut;
     };
     TextReading textBytes();
     QString decode(const char* data, qsizetype size) const;

@@ -2,6 +2,7 @@
 
 #include "platform/sources/SourceText.h"
 #include "platform/sources/XmlEventParser.h"
+#include "platform/sources/reader_process/FormulaTokens.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -10,7 +11,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <zip.h>
 
 namespace corvina::sources {
@@ -225,6 +228,9 @@ struct XlsxReader::Impl {
     SharedStrings sharedStrings;
     std::vector<bool> dateStyles; // by cellXfs index
     bool date1904 = false;
+    // The writer asks that every formula be computed on opening: what the workbook stores in their
+    // place are no results (xlsxwriter and openpyxl say so of the values they write).
+    bool fullCalcOnLoad = false;
     bool sharedStringsLoaded = false;
     ReadLimits limits;
     ProgressSink progress;
@@ -365,6 +371,7 @@ struct WorkbookState {
     };
     std::vector<Entry> sheets;
     bool date1904 = false;
+    bool fullCalcOnLoad = false;
 };
 
 void workbookStart(void* user, const char* name, const char** atts)
@@ -381,6 +388,9 @@ void workbookStart(void* user, const char* name, const char** atts)
     } else if (std::strcmp(local, "workbookPr") == 0) {
         const char* d = attribute(atts, "date1904");
         s->date1904 = d && (std::strcmp(d, "1") == 0 || std::strcmp(d, "true") == 0);
+    } else if (std::strcmp(local, "calcPr") == 0) {
+        const char* full = attribute(atts, "fullCalcOnLoad");
+        s->fullCalcOnLoad = full && (std::strcmp(full, "1") == 0 || std::strcmp(full, "true") == 0);
     }
 }
 
@@ -487,6 +497,7 @@ struct SheetState {
     const SharedStrings* sharedStrings = nullptr;
     const std::vector<bool>* dateStyles = nullptr;
     bool date1904 = false;
+    bool fullCalcOnLoad = false;
     std::int64_t maxCell = 0;
     const RowSink* sink = nullptr;
     XmlEventParser* parser = nullptr;
@@ -504,8 +515,19 @@ struct SheetState {
     char type = 'n'; // s shared, i inline, f formula text, b, e, d, n
     int style = 0;
     QByteArray value;
-    bool formula = false; // the cell holds a formula
+    bool formula = false;  // the cell holds a formula
+    bool hasValue = false; // the cell has a <v> (maybe empty)
+    bool inFormula = false;
+    QByteArray formulaText;
+    int sharedIndex = -1; // <f t="shared" si="...">
     bool inValue = false;
+    // What the expression of each shared group can give, by its index (from the group's first
+    // cell); the ranges of the array formulas, whose cells after the first hold no <f>.
+    std::unordered_map<int, xlsdecoder::FormulaGives> sharedGives;
+    struct Range {
+        int firstColumn, firstRow, lastColumn, lastRow;
+    };
+    std::vector<Range> arrays;
     bool inInline = false;
     int phonetic = 0;
     bool stop = false;
@@ -590,12 +612,65 @@ bool isBlank(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// Whether the current cell holds a formula: its own <f>, or a place of an array formula after
+// its first cell.
+bool holdsFormula(const SheetState* s)
+{
+    if (s->formula)
+        return true;
+    for (const SheetState::Range& a : s->arrays) {
+        if (s->column >= a.firstColumn && s->column <= a.lastColumn && s->rowNumber >= a.firstRow &&
+            s->rowNumber <= a.lastRow)
+            return true;
+    }
+    return false;
+}
+
+// Whether the current cell's formula may give the empty text (its group's expression, for a shared
+// formula's cell after the first).
+bool formulaMayGiveEmpty(const SheetState* s)
+{
+    xlsdecoder::FormulaGives gives = xlsdecoder::FormulaGives::Unknown;
+    if (!s->formulaText.trimmed().isEmpty()) {
+        gives = xlsdecoder::formulaTextGives(s->formulaText.constData(),
+                                             static_cast<std::size_t>(s->formulaText.size()));
+    } else if (s->sharedIndex >= 0) {
+        const auto group = s->sharedGives.find(s->sharedIndex);
+        if (group != s->sharedGives.end())
+            gives = group->second;
+    }
+    return gives != xlsdecoder::FormulaGives::NoEmptyText;
+}
+
+// A code written with more digits than a double holds ("12345678901234567"): the whole number as
+// written, or its text past the range of 64 bits, so that a code keeps every digit; nothing for
+// a number a double holds.
+std::optional<QVariant> longWholeNumber(const char* begin, const char* end)
+{
+    const char* digits = begin < end && (*begin == '-' || *begin == '+') ? begin + 1 : begin;
+    if (end - digits <= 15 || !std::all_of(digits, end, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    qint64 whole = 0;
+    const auto [last, ec] = std::from_chars(*begin == '+' ? begin + 1 : begin, end, whole);
+    if (ec == std::errc() && last == end)
+        return QVariant(whole);
+    if (ec == std::errc::result_out_of_range)
+        return QVariant(QString::fromLatin1(begin, end - begin));
+    return std::nullopt;
+}
+
 void finishCell(SheetState* s)
 {
     if (s->column < 0)
         return;
     QVariant v;
     const char t = s->type;
+    const bool formula = holdsFormula(s);
+    if (formula && s->fullCalcOnLoad) {
+        // The writer computed nothing: whatever value it wrote is no result.
+        s->cell() = QVariant::fromValue(FormulaWithoutValue{});
+        return;
+    }
     // The value without surrounding blanks, without copying it.
     const char* begin = s->value.constData();
     const char* end = begin + s->value.size();
@@ -618,9 +693,14 @@ void finishCell(SheetState* s)
                     .arg(s->rowNumber));
     } else if (t == 'i' || t == 'f') {
         // A formula whose result is the empty text is an empty cell, as Excel and LibreOffice
-        // show it (and as the .xls reader reads it).
-        if (t == 'f' && s->value.isEmpty())
+        // show it (and as the .xls reader reads it); unless the workbook stores no value at all,
+        // or its expression cannot give the empty text (D3*2, "V-"&"003"): then nothing computed
+        // it, and it has no value.
+        if (t == 'f' && s->value.isEmpty()) {
+            if (formula && (!s->hasValue || !formulaMayGiveEmpty(s)))
+                s->cell() = QVariant::fromValue(FormulaWithoutValue{});
             return;
+        }
         // Into the string the column's cell held in the last row, when no one kept it.
         decodeEscapes(s->value);
         return assignUtf8(s->cell(), s->value.constData(), s->value.size());
@@ -642,6 +722,14 @@ void finishCell(SheetState* s)
         else if (!iso.isEmpty())
             v = iso;
     } else if (!s->value.isEmpty()) {
+        const bool isDate =
+            s->style >= 0 && s->style < static_cast<int>(s->dateStyles->size()) && (*s->dateStyles)[s->style];
+        if (!isDate) {
+            if (std::optional<QVariant> whole = longWholeNumber(begin, end)) {
+                s->cell() = std::move(*whole);
+                return;
+            }
+        }
         double d = 0;
         const auto [last, ec] = std::from_chars(begin, end, d);
         if (ec == std::errc::result_out_of_range && last == end) {
@@ -657,8 +745,6 @@ void finishCell(SheetState* s)
                 QStringLiteral("El libro esta danado: la celda de la fila %1 tiene un numero invalido.")
                     .arg(s->rowNumber));
         }
-        const bool isDate =
-            s->style >= 0 && s->style < static_cast<int>(s->dateStyles->size()) && (*s->dateStyles)[s->style];
         if (isDate)
             v = serialToDate(d, s->date1904);
         else if (const std::optional<qint64> whole = wholeNumber(d))
@@ -706,11 +792,32 @@ void sheetStart(void* user, const char* name, const char** atts)
                                              : t[0];
         s->style = st ? std::atoi(st) : 0;
         s->formula = false;
+        s->hasValue = false;
+        s->sharedIndex = -1;
+        s->formulaText.resize(0);
         s->value.resize(0); // keeps its capacity
     } else if (sameName(local, "f")) {
         s->formula = true;
+        s->inFormula = true;
+        const char* t = attribute(atts, "t");
+        const char* si = attribute(atts, "si");
+        const char* ref = attribute(atts, "ref");
+        if (t && sameName(t, "shared") && si)
+            s->sharedIndex = std::atoi(si);
+        if (t && sameName(t, "array") && ref) {
+            const QByteArray range(ref);
+            const qsizetype colon = range.indexOf(':');
+            const QByteArray first = colon < 0 ? range : range.left(colon);
+            const QByteArray last = colon < 0 ? range : range.mid(colon + 1);
+            SheetState::Range r{};
+            if (parseCellReferenceBytes(first.constData(), &r.firstColumn, &r.firstRow) &&
+                parseCellReferenceBytes(last.constData(), &r.lastColumn, &r.lastRow) &&
+                s->arrays.size() < 65536)
+                s->arrays.push_back(r);
+        }
     } else if (sameName(local, "v")) {
         s->inValue = true;
+        s->hasValue = true;
     } else if (sameName(local, "is")) {
         s->inInline = true;
     } else if (sameName(local, "rPh")) {
@@ -744,6 +851,12 @@ void sheetEnd(void* user, const char* name)
     const char* local = localName(name);
     if (sameName(local, "v") || sameName(local, "t")) {
         s->inValue = false;
+    } else if (sameName(local, "f")) {
+        s->inFormula = false;
+        // The first cell of a shared group holds the group's expression.
+        if (s->sharedIndex >= 0 && !s->formulaText.trimmed().isEmpty())
+            s->sharedGives[s->sharedIndex] = xlsdecoder::formulaTextGives(
+                s->formulaText.constData(), static_cast<std::size_t>(s->formulaText.size()));
     } else if (sameName(local, "is")) {
         s->inInline = false;
     } else if (sameName(local, "rPh")) {
@@ -770,7 +883,17 @@ void sheetEnd(void* user, const char* name)
 void sheetText(void* user, const char* text, int len)
 {
     auto* s = static_cast<SheetState*>(user);
-    if (!s->inValue || s->stop)
+    if (s->stop)
+        return;
+    if (s->inFormula) {
+        s->formulaText.append(text, len);
+        if (s->formulaText.size() > s->maxCell)
+            s->fail(QStringLiteral("La formula de la fila %1 supera el tamano maximo de %2 MB.")
+                        .arg(s->rowNumber)
+                        .arg(s->maxCell / (1024 * 1024)));
+        return;
+    }
+    if (!s->inValue)
         return;
     s->value.append(text, len);
     if (s->value.size() > s->maxCell)
@@ -854,6 +977,7 @@ bool XlsxReader::open(QString* error)
     if (!d->parsePart(workbook, &wb, workbookStart, noEnd, error))
         return false;
     d->date1904 = wb.date1904;
+    d->fullCalcOnLoad = wb.fullCalcOnLoad;
     const QString relsName = workbook.section(u'/', 0, -2) + QStringLiteral("/_rels/") +
                              workbook.section(u'/', -1) + QStringLiteral(".rels");
     RelsState rels;
@@ -905,6 +1029,7 @@ bool XlsxReader::readSheet(int index, const RowSink& sink, QString* error)
     st.sharedStrings = &d->sharedStrings;
     st.dateStyles = &d->dateStyles;
     st.date1904 = d->date1904;
+    st.fullCalcOnLoad = d->fullCalcOnLoad;
     st.maxCell = m_limits.maxCellBytes;
     st.sink = &sink;
     XmlEventParser parser(&st, sheetStart, sheetEnd, sheetText, m_limits.maxCellBytes + kTokenSlack);

@@ -37,6 +37,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -164,6 +165,36 @@ bool celdaSinTexto(Sincronizacion::Fila& f, const QVariant& v, const QString& ca
         return formulaSinValor(f, v, campo);
     if (f.celdaInvalida.isEmpty())
         f.celdaInvalida = campo + QStringLiteral(": la celda tiene el error %1 de la planilla").arg(error);
+    return true;
+}
+
+// A code cell the workbook keeps as a double of more than 15 significant digits (an .xls number,
+// 12345678901234567 kept as 12345678901234568) rejects its row: a double holds no more digits, so
+// the code read would be one the file does not hold, and two codes could read as one article. A
+// number written with all its digits (an .xlsx integer) comes as a whole number, and one a text
+// file wrote comes with its text (`escrito`, which a double holds exactly): never here. `campo`
+// names the field ("Codigo de proveedor").
+bool codigoSinCifras(Sincronizacion::Fila& f, const QVariant& v, const QString& campo, const QString& escrito)
+{
+    if (v.typeId() != QMetaType::Double || !escrito.isNull())
+        return false;
+    const double numero = v.toDouble();
+    if (!std::isfinite(numero))
+        return false;
+    char texto[64];
+    const auto [fin, ec] = std::to_chars(texto, texto + sizeof texto, numero, std::chars_format::scientific);
+    if (ec != std::errc())
+        return false;
+    int cifras = 0;
+    for (const char* c = texto; c < fin && *c != 'e'; ++c)
+        cifras += *c >= '0' && *c <= '9';
+    if (cifras <= 15)
+        return false;
+    if (f.celdaInvalida.isEmpty())
+        f.celdaInvalida =
+            QStringLiteral("%1 %2: la planilla lo guarda como un numero de mas de 15 cifras, que "
+                           "no las conserva todas (escriba el codigo como texto)")
+                .arg(campo, textoCelda(v));
     return true;
 }
 
@@ -598,7 +629,8 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
         }
         switch (d) {
         case Destino::Codigo:
-            if (celdaSinTexto(f, v, QStringLiteral("Codigo")))
+            if (celdaSinTexto(f, v, QStringLiteral("Codigo")) ||
+                codigoSinCifras(f, v, QStringLiteral("Codigo"), escritoColumna(i)))
                 break;
             if (!crudo.isEmpty()) {
                 f.codigo = codigoPropioCelda(crudo);
@@ -628,7 +660,8 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
             UnidadEquivalenciaInformada = true;
             break;
         case Destino::CodigoProv:
-            if (celdaSinTexto(f, v, QStringLiteral("Codigo de proveedor")))
+            if (celdaSinTexto(f, v, QStringLiteral("Codigo de proveedor")) ||
+                codigoSinCifras(f, v, QStringLiteral("Codigo de proveedor"), escritoColumna(i)))
                 break;
             if (v.isValid() && !v.isNull()) {
                 f.codigoProv = codigoProvCelda(crudo);
@@ -720,7 +753,8 @@ void Sincronizacion::leerCampos(Fila& f, const QStringList& columnas, const std:
                             marca, ado::decimal::Signs::TrailingPercent);
             break;
         case Destino::CodigoBarra:
-            if (celdaSinTexto(f, v, QStringLiteral("Codigo de barras")))
+            if (celdaSinTexto(f, v, QStringLiteral("Codigo de barras")) ||
+                codigoSinCifras(f, v, QStringLiteral("Codigo de barras"), escritoColumna(i)))
                 break;
             f.codigoBarra = codigoBarraCelda(crudo);
             codigoEscrito(f, i, 2, QStringLiteral("Codigo de barras"), f.codigoBarra);

@@ -119,8 +119,45 @@ INSTANTIATE_TEST_SUITE_P(
                  {"\xA1OFERTA!", "CA\xD1O\xA0PVC"},
                  {"¡OFERTA!", "CAÑO\u00A0PVC"},
                  "se leen en Windows-1252"},
+        // Technical signs where they stand: beside a digit, after a unit. Read in Windows-1252 they
+        // would say "CODO PVC 90ø 110 MM", "ARENA mü", "RESISTENCIA ñ5%", "TABLA 2ž4".
+        PageCase{"SignosTecnicos850",
+                 0,
+                 {"CODO PVC 90\xF8 110 MM", "ARENA m\xFC",
+                  "RESISTENCIA \xF1"
+                  "5%",
+                  "TABLA 2\x9E"
+                  "4"},
+                 {"CODO PVC 90° 110 MM", "ARENA m³", "RESISTENCIA ±5%", "TABLA 2×4"},
+                 "se leen en IBM 850 (DOS), en la que dicen \"CODO PVC 90° 110 MM\" (en Windows-1252 dirian "
+                 "\"CODO PVC 90ø 110 MM\")."},
+        // A DOS box line (which Windows-1252 reads as "ÍÍÍ...ÄÄÄ") counts for DOS, beside Spanish rows.
+        PageCase{
+            "Recuadro850",
+            0,
+            {"CA\xA5O PVC 1/2", QByteArray(15, '\xCD') + QByteArray(15, '\xC4'), "A\xA5O 2000", "PI\xA5ON"},
+            {"CAÑO PVC 1/2", "═══════════════───────────────", "AÑO 2000", "PIÑON"},
+            "se leen en IBM 850 (DOS)"},
+        // Texts that tell no page: read as the drivers read them, and the note says so.
+        PageCase{
+            "SinDecidir",
+            0,
+            {"CURVA \xF8 LARGA"},
+            {"CURVA ø LARGA"},
+            "se leen en Windows-1252, en la que dicen \"CURVA ø LARGA\" (en IBM 850 dirian \"CURVA ° "
+            "LARGA\"); sus letras y signos no deciden la pagina, y se leen como los leen los controladores "
+            "de dBase."},
         PageCase{
             "Utf8", 0, {"CAÑO PVC", "Piñón"}, {"CAÑO PVC", "Piñón"}, "se leen en UTF-8, que es lo que son."},
+        // A UTF-8 text its field's width cuts in the middle of a character: UTF-8 still, the text
+        // up to that character, and the note names the field.
+        PageCase{
+            "Utf8Cortada",
+            0,
+            {"CAÑO PVC", "Arandela de acero inoxidable para el caño"},
+            {"CAÑO PVC", "Arandela de acero inoxidable para el ca"},
+            "se leen en UTF-8, que es lo que son (el campo DESCRIP del registro 2 termina en medio de un "
+            "caracter, que se lee cortado)."},
         PageCase{"Ascii", 0, {"Tornillo", "Tuerca"}, {"Tornillo", "Tuerca"}, nullptr},
         // A mark of no page the program knows is read by its texts too.
         PageCase{

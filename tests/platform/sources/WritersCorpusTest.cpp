@@ -179,6 +179,22 @@ const Case kCases[] = {
     {"xlsx_formula_vacia_xlsxwriter", "lista.xlsx", "Hoja1$"},
     {"xlsx_errores_campos_lo", "lista.xlsx", "Hoja1$"},
     {"xls_errores_campos_lo", "lista.xls", "Hoja1$"},
+    {"xls_mas_unario_lo", "lista.xls", "Hoja1$"},
+    {"xlsx_mas_unario_lo", "lista.xlsx", "Hoja1$"},
+    {"xls_mas_unario_gnumeric", "lista.xls", "Hoja1$"},
+    {"xls_iferror_vacio_gnumeric_biff5", "lista.xls", "Hoja1$"},
+    {"xls_iferror_vacio_gnumeric_biff8", "lista.xls", "Hoja1$"},
+    {"xls_t_vacio_gnumeric_biff5", "lista.xls", "Hoja1$"},
+    {"xls_t_vacio_gnumeric_biff8", "lista.xls", "Hoja1$"},
+    {"xlsx_formulas_str_vacias", "lista.xlsx", "Hoja1$"},
+    {"xlsx_matriz_xlsxwriter", "lista.xlsx", "Hoja1$"},
+    {"xlsx_codigos_largos", "lista.xlsx", "Hoja1$"},
+    {"xlsx_codigos_largos_openpyxl", "lista.xlsx", "Hoja1$"},
+    {"xls_codigos_largos_xlwt", "lista.xls", "Hoja1$"},
+    {"xls_biff5_bordes_gnumeric", "lista.xls", "Hoja1$"},
+    {"dbf_850_signos", "lista.dbf", "lista"},
+    {"dbf_850_recuadro", "lista.dbf", "lista"},
+    {"dbf_utf8_cortada", "lista.dbf", "lista"},
 };
 
 // Rows of LibreOffice's reading that are none of ours (each row after one is one of ours further
@@ -259,11 +275,43 @@ const Difference kDifferences[] = {
     {"xls_biff5_control_pares_gnumeric", "B4", "Привет",
      "gnumeric wrote it in UTF-16 under code page 1200, every second byte 0x04 (no one types such a "
      "text a byte a character); LibreOffice reads it a byte a character"},
+    {"xlsx_formula_vacia_xlsxwriter", "C2", "(formula sin valor)",
+     "xlsxwriter marks the workbook fullCalcOnLoad: the value it wrote (the one the program gave it) is no "
+     "result; LibreOffice computes the formula on opening, the program computes none"},
     {"xlsx_formula_vacia_xlsxwriter", "C3", "(formula sin valor)",
      "xlsxwriter wrote the formula with an empty value and no type: no result, which LibreOffice "
      "computes on opening; the program computes none"},
     {"xlsx_formula_vacia_xlsxwriter", "D4", "(formula sin valor)",
      "the same (LibreOffice computes the empty text)"},
+    {"xlsx_matriz_xlsxwriter", "C2", "(formula sin valor)",
+     "xlsxwriter's array formula in a workbook marked fullCalcOnLoad: no cell of it holds a result (those "
+     "after the first store 0); LibreOffice computes it, the program computes none"},
+    {"xlsx_matriz_xlsxwriter", "C3", "(formula sin valor)", "the same"},
+    {"xlsx_matriz_xlsxwriter", "C4", "(formula sin valor)", "the same"},
+    {"xlsx_formulas_str_vacias", "C2", "(formula sin valor)",
+     "a formula D2*2 stored as the empty text (t=\"str\", <v></v>), which it cannot give: no result; "
+     "LibreOffice computes it on opening, the program computes none"},
+    {"xlsx_formulas_str_vacias", "C3", "(formula sin valor)", "the same, stored <v/>"},
+    {"xlsx_formulas_str_vacias", "C4", "(formula sin valor)", "the same, stored with no <v>"},
+    {"xlsx_formulas_str_vacias", "C6", "(formula sin valor)", "the same, of a shared formula's second cell"},
+    {"xlsx_formulas_str_vacias", "A7", "(formula sin valor)",
+     "a code \"V-\"&\"003\" stored as the empty text, which it cannot give: no result"},
+    {"xlsx_codigos_largos", "A2", "12345678901234567",
+     "the number written with every digit, more than a double holds: a code keeps them; LibreOffice reads it "
+     "as a double and shows 15 digits"},
+    {"xlsx_codigos_largos", "A3", "12345678901234568", "the same"},
+    {"xlsx_codigos_largos_openpyxl", "A2", "1.23456789012346e+16",
+     "openpyxl wrote the double 1.234567890123457e+16 for the code (a code of it is refused); the text is "
+     "our "
+     "15 digits' where LibreOffice shows them with an exponent of three"},
+    {"xlsx_codigos_largos_openpyxl", "A3", "1.23456789012346e+16", "the same"},
+    {"xls_codigos_largos_xlwt", "A2", "1.23456789012346e+16",
+     "the double the workbook holds (a code of it is refused); the text is our 15 digits' where LibreOffice "
+     "shows them with an exponent of three"},
+    {"xls_codigos_largos_xlwt", "A3", "1.23456789012346e+16", "the same"},
+    {"dbf_utf8_cortada", "B4", "Arandela de acero inoxidable para el ca",
+     "the field's width cuts its last character in the middle: the text ends before it (the notes say so); "
+     "LibreOffice shows a replacement character"},
 };
 
 const Difference* difference(const QString& folder, const QString& cell)

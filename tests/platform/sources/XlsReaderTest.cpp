@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 using namespace corvina::sources;
 using namespace corvina::sources::test;
@@ -344,10 +345,11 @@ TEST(XlsDecoder, DatesFollowExcelsCalendarsAndTimesAndDurationsRoundToTheSecond)
     EXPECT_EQ(std::string(tenths.text, tenths.size), "-1:30:00.2");
 }
 
-// A workbook's stored empty text is a formula's result only where its expression can give a text:
-// xlwt stores it for 2*5, LibreOffice for IF(C2>99999;"caro";""). The tokens as the writers
-// wrote them (BIFF8), as Excel 5 writes cells and texts (BIFF5), and ones the reading cannot tell.
-TEST(XlsDecoder, AFormulaGivesATextOnlyWhereItsExpressionCan)
+// A workbook's stored empty text is a formula's result only where its expression can give the
+// empty text: xlwt stores it for 2*5, LibreOffice for IF(C2>99999;"caro";""). The tokens as the
+// writers wrote them (BIFF8), as Excel 5 writes cells and texts (BIFF5), and ones the reading cannot
+// tell.
+TEST(XlsDecoder, AFormulaGivesTheEmptyTextOnlyWhereItsExpressionCan)
 {
     using xlsdecoder::FormulaGives;
     const struct {
@@ -356,27 +358,39 @@ TEST(XlsDecoder, AFormulaGivesATextOnlyWhereItsExpressionCan)
         const char* tokens;
         FormulaGives gives;
     } cases[] = {
-        {"2*5 (xlwt)", true, "1e0200 1e0500 05", FormulaGives::Number},
-        {"ROUND(10/3;2) (xlwt)", true, "1e0a00 1e0300 06 1e0200 411b00", FormulaGives::Number},
+        {"2*5 (xlwt)", true, "1e0200 1e0500 05", FormulaGives::NoEmptyText},
+        {"ROUND(10/3;2) (xlwt)", true, "1e0a00 1e0300 06 1e0200 411b00", FormulaGives::NoEmptyText},
         {"IF(C2>99999;\"caro\";\"\") (LibreOffice's shared formula)", true,
          "4c0000ffc0 1f00000000f069f840 0d 19020b00 170400636172 6f 19080a00 170000 19080300 42030100",
-         FormulaGives::MaybeText},
+         FormulaGives::MaybeEmptyText},
         {"IF(B2>0;B2*2;0)", true,
          "440100 01c0 1e0000 0d 19020a00 44010001c0 1e0200 05 19080400 1e0000 19080300 42030100",
-         FormulaGives::Number},
-        {"B2&\"\"", true, "44010001c0 170000 08", FormulaGives::MaybeText},
+         FormulaGives::NoEmptyText},
+        {"B2&\"\"", true, "44010001c0 170000 08", FormulaGives::MaybeEmptyText},
         {"VLOOKUP(A2;A1:C9;3;FALSE)", true, "44010000c0 250000080000000200 1e0300 1d00 42046600",
-         FormulaGives::MaybeText},
-        {"SUM(A1:A3)", true, "2500000200 00000000 19100000", FormulaGives::Number},
+         FormulaGives::MaybeEmptyText},
+        {"SUM(A1:A3)", true, "2500000200 00000000 19100000", FormulaGives::NoEmptyText},
         {"a cell of a shared formula", true, "0101000300", FormulaGives::Shared},
         {"IF(B2>0,\"x\",\"\") in Excel 5", false,
-         "4401c001 1e0000 0d 19020700 170178 19080400 1700 19080300 42030100", FormulaGives::MaybeText},
-        {"B2*2 in Excel 5", false, "4401c001 1e0200 05", FormulaGives::Number},
-        {"DATEVALUE(\"2024-03-01\")", true, "170a00 323032342d30332d3031 418c00", FormulaGives::Number},
-        {"ISREF(A1)", true, "440000 00c0 416900", FormulaGives::Number},
+         "4401c001 1e0000 0d 19020700 170178 19080400 1700 19080300 42030100", FormulaGives::MaybeEmptyText},
+        {"B2*2 in Excel 5", false, "4401c001 1e0200 05", FormulaGives::NoEmptyText},
+        {"DATEVALUE(\"2024-03-01\")", true, "170a00 323032342d30332d3031 418c00", FormulaGives::NoEmptyText},
+        {"ISREF(A1)", true, "440000 00c0 416900", FormulaGives::NoEmptyText},
         {"IF(ISREF(C2);\"\";1)", true, "440100 02c0 416900 19020000 170000 19080000 1e0100 19080000 42030100",
-         FormulaGives::MaybeText},
-        {"TRIM(A1) (a text of a function)", true, "440000 00c0 417600", FormulaGives::MaybeText},
+         FormulaGives::MaybeEmptyText},
+        {"TRIM(A1) (a text of a function)", true, "440000 00c0 417600", FormulaGives::MaybeEmptyText},
+        // Unary plus gives its operand as it is (LibreOffice's shared formula =+E2); negation and
+        // a percentage, a number.
+        {"+E2 (LibreOffice's shared formula)", true, "4c000001c0 12", FormulaGives::MaybeEmptyText},
+        {"+E2", true, "440100 04c0 12", FormulaGives::MaybeEmptyText},
+        {"-E2", true, "440100 04c0 13", FormulaGives::NoEmptyText},
+        {"E2%", true, "440100 04c0 14", FormulaGives::NoEmptyText},
+        {"+\"x\"", true, "17010078 12", FormulaGives::NoEmptyText},
+        // A text of letters is never the empty text; "" and a cell may be.
+        {"\"V-\"&\"003\"", true, "170200562d 170300303033 08", FormulaGives::NoEmptyText},
+        {"\"\"&\"\"", true, "170000 170000 08", FormulaGives::MaybeEmptyText},
+        {"CONCATENATE(\"A\";B2)", true, "17010041 44010001c0 22025001", FormulaGives::NoEmptyText},
+        {"CONCATENATE(B2;C2)", true, "44010001c0 44010002c0 22025001", FormulaGives::MaybeEmptyText},
         {"a function of Excel 4 macro sheets (GOTO)", true, "1e0100 413500", FormulaGives::Unknown},
         {"a fixed function given fewer arguments than it takes", true, "1e0100 412a00",
          FormulaGives::Unknown},
@@ -391,6 +405,61 @@ TEST(XlsDecoder, AFormulaGivesATextOnlyWhereItsExpressionCan)
                   c.gives)
             << c.formula;
     }
+}
+
+// The same of a formula as an .xlsx workbook writes it, by Excel's order of operators.
+TEST(XlsDecoder, AFormulaTextGivesTheEmptyTextOnlyWhereItsExpressionCan)
+{
+    using xlsdecoder::FormulaGives;
+    constexpr auto No = FormulaGives::NoEmptyText;
+    constexpr auto Maybe = FormulaGives::MaybeEmptyText;
+    constexpr auto Unknown = FormulaGives::Unknown;
+    const struct {
+        const char* formula;
+        FormulaGives gives;
+    } cases[] = {
+        {"D3*2", No},
+        {"+E5", Maybe},
+        {"-E5", No},
+        {"+A1^2", No},
+        {"-2^2", No},
+        {"10%", No},
+        {"\"V-\"&\"003\"", No},
+        {"\"V-\"&A1", No},
+        {"A1 & \"\"", Maybe},
+        {"A1&\"\"+1", No},
+        {"IF(C2>99999,\"caro\",\"\")", Maybe},
+        {"IF(C2>0,B2*2,0)", No},
+        {"IF(A1, B1 , \"\")", Maybe},
+        {"IF(ISREF(C2),\"\",1)", Maybe},
+        {"IFERROR(VLOOKUP(A2,Hoja2!A:C,3,FALSE),\"\")", Maybe},
+        {"_xlfn.IFERROR(1/0,0)", No},
+        {"SUM(A1:A3)", No},
+        {"SUM((A1,B1))", No},
+        {"LEN(A1)>0", No},
+        {"T(A1)", Maybe},
+        {"MID(A1,2,3)", Maybe},
+        {"CONCATENATE(\"A\",B1)", No},
+        {"CONCATENATE(A1,B1)", Maybe},
+        {"'Lista de precios'!B2", Maybe},
+        {"'O''Brien'!B2*1.21", No},
+        {"Hoja2!B2*1.21", No},
+        {"[1]Hoja1!A1", Maybe},
+        {"Tabla1[[#This Row],[Precio]]*2", No},
+        {"A1:A3 B2", Maybe},
+        {"$A$1", Maybe},
+        {"1:1", Maybe},
+        {"{1,\"\"}", Maybe},
+        {"TRUE", No},
+        {"#N/A", No},
+        {"Hoja2!#REF!", Maybe},
+        {"((A1)", Unknown},
+        {"A1 +", Unknown},
+        {"\"abc", Unknown},
+        {"", Unknown},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(xlsdecoder::formulaTextGives(c.formula, std::strlen(c.formula)), c.gives) << c.formula;
 }
 
 } // namespace

@@ -286,6 +286,49 @@ def dbase_cases():
     keep_reading(path)
 
 
+def write_unmarked_dbf(path, rows, encoding, width=40):
+    """A dBase III table of no language mark, as DOS programs write one: CODIGO, DESCRIPCIO and
+    PRECIO, the descriptions in `encoding` (bytes past the field's width cut, a character
+    included)."""
+    fields = [("CODIGO", "C", 10, 0), ("DESCRIPCIO", "C", width, 0), ("PRECIO", "N", 10, 2)]
+    record_size = 1 + sum(f[2] for f in fields)
+    header_size = 32 + 32 * len(fields) + 1
+    today = datetime.date(2024, 3, 1)
+    head = bytes([0x03, today.year - 1900, today.month, today.day]) + len(rows).to_bytes(4, "little")
+    head += header_size.to_bytes(2, "little") + record_size.to_bytes(2, "little") + bytes(20)
+    for name, kind, length, decimals in fields:
+        head += name.encode("ascii").ljust(11, b"\0") + kind.encode("ascii") + bytes(4)
+        head += bytes([length, decimals]) + bytes(14)
+    body = b""
+    for code, description, price in rows:
+        amount = float(price.replace(".", "").replace(",", "."))
+        body += b" " + code.encode("ascii").ljust(10)
+        body += description.encode(encoding)[:width].ljust(width) + f"{amount:10.2f}".encode("ascii")
+    with open(path, "wb") as f:
+        f.write(head + b"\r" + body + b"\x1a")
+
+
+def dbase_sign_cases():
+    """Unmarked DOS tables (IBM 850) whose only characters past ASCII are technical signs (90°,
+    m³, ±5%, 2×4), and Spanish rows beside a row of box-drawing lines; an unmarked UTF-8 table one
+    of whose descriptions its field's width cuts in the middle of a character."""
+    folder = case("dbf_850_signos")
+    write_unmarked_dbf(os.path.join(folder, "lista.dbf"),
+                       [("T-001", "CODO PVC 90° 110 MM", "12,50"), ("T-002", "ARENA m³", "3,75"),
+                        ("T-003", "RESISTENCIA ±5%", "1.234,50"), ("T-004", "TABLA 2×4", "2,00")], "cp850")
+    keep_reading(os.path.join(folder, "lista.dbf"))
+    folder = case("dbf_850_recuadro")
+    write_unmarked_dbf(os.path.join(folder, "lista.dbf"),
+                       [("B-001", "CAÑO PVC 1/2", "12,50"), ("B-002", "═" * 15 + "─" * 15, "0,00"),
+                        ("B-003", "AÑO 2000", "3,75"), ("B-004", "PIÑON", "1.234,50")], "cp850")
+    keep_reading(os.path.join(folder, "lista.dbf"))
+    folder = case("dbf_utf8_cortada")
+    write_unmarked_dbf(os.path.join(folder, "lista.dbf"),
+                       [("U-001", "Tornillo ÑANDÚ caño", "12,50"), ("U-002", "Tuerca M6 zincada", "3,75"),
+                        ("U-003", "Arandela de acero inoxidable para el caño", "1.234,50")], "utf-8")
+    keep_reading(os.path.join(folder, "lista.dbf"), f"dBase:{UTF8}")
+
+
 # --- Workbooks -----------------------------------------------------------------------------------
 
 def openpyxl_cases():
@@ -652,6 +695,194 @@ def libreoffice_error_field_cases():
         keep_reading(os.path.join(folder, "lista." + extension))
 
 
+def gnumeric_copy(source, target, biff):
+    """gnumeric's copy of the workbook at `source` (ssconvert), in Excel 5/95 (biff7) or 97-2003
+    (biff8)."""
+    subprocess.run(["ssconvert", f"--export-type=Gnumeric_Excel:excel_{biff}", source, target],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def unary_plus_cases():
+    """A short description that is =+E2, unary plus over a note whose formula gives the empty text,
+    and =+E3 over a note "texto", as LibreOffice saves them in .xls and .xlsx, and gnumeric's
+    Excel 97-2003 copy of LibreOffice's .xls."""
+    rows = [HEADER + ("ABREVIADA", "NOTA"),
+            ("U-001", "Abreviada de vacio", 12.5, "of:=+[.E2]", 'of:=IF([.C2]>99999;"caro";"")'),
+            ("U-002", "Abreviada de texto", 3.75, "of:=+[.E3]", "texto")]
+    for name, extension, export in (("xls_mas_unario_lo", "xls", "xls:MS Excel 97"),
+                                    ("xlsx_mas_unario_lo", "xlsx", "xlsx:Calc MS Excel 2007 XML")):
+        folder = case(name)
+        soffice("--convert-to", export, "--outdir", folder, libreoffice_document(rows))
+        keep_reading(os.path.join(folder, "lista." + extension))
+    folder = case("xls_mas_unario_gnumeric")
+    gnumeric_copy(os.path.join(OUT, "xls_mas_unario_lo", "lista.xls"), os.path.join(folder, "lista.xls"), "biff8")
+    keep_reading(os.path.join(folder, "lista.xls"))
+
+
+def gnumeric_empty_result_cases():
+    """gnumeric's workbooks whose every formula gives the empty text (a margin of IFERROR(1/0;"")
+    and one of T(C2)), in Excel 5/95 and 97-2003: gnumeric writes no RECALCID, and SAVERECALC 1
+    (it computed them before it saved)."""
+    for kind, formula in (("iferror", 'of:=IFERROR(1/0;"")'), ("t", "of:=T([.C{r}])")):
+        rows = [HEADER + ("UTILIDAD",)]
+        for r, (code, description, price) in enumerate([("G-001", "Margen vacio uno", 12.5),
+                                                        ("G-002", "Margen vacio dos", 3.75)], start=2):
+            rows.append((code, description, price, formula.format(r=r)))
+        soffice("--convert-to", "xls:MS Excel 97", "--outdir", WORK, libreoffice_document(rows))
+        for biff, version in (("biff7", "biff5"), ("biff8", "biff8")):
+            folder = case(f"xls_{kind}_vacio_gnumeric_{version}")
+            gnumeric_copy(os.path.join(WORK, "lista.xls"), os.path.join(folder, "lista.xls"), biff)
+            keep_reading(os.path.join(folder, "lista.xls"))
+
+
+def write_xlsx(path, sheet_rows, full_calc_on_load=False):
+    """An .xlsx of one sheet, "Hoja1", written by hand: `sheet_rows` is the XML of its rows."""
+    calc = '<calcPr calcId="124519" fullCalcOnLoad="1"/>' if full_calc_on_load else ""
+    parts = {
+        "[Content_Types].xml":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+            '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+            '<Default Extension="xml" ContentType="application/xml"/>'
+            '<Override PartName="/xl/workbook.xml" '
+            'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+            '<Override PartName="/xl/worksheets/sheet1.xml" '
+            'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+            '</Types>',
+        "_rels/.rels":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+            'relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>',
+        "xl/workbook.xml":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+            '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+            'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+            f'<sheets><sheet name="Hoja1" sheetId="1" r:id="rId1"/></sheets>{calc}</workbook>',
+        "xl/_rels/workbook.xml.rels":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+            'relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>',
+        "xl/worksheets/sheet1.xml":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+            '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+            f'<sheetData>{sheet_rows}</sheetData></worksheet>',
+    }
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as book:
+        for name, text in parts.items():
+            book.writestr(name, text)
+
+
+def hand_made_text_formula_cases():
+    """Formulas typed t="str" whose stored value is empty, as a hand-made or converted .xlsx holds
+    them: a price D2*2 stored as <v></v>, as <v/>, with no <v>, and as a shared formula's second
+    cell (its first keeps 24); a code "V-"&"003" stored as <v></v>; a note whose IF gives the empty
+    text; a row of constants."""
+    def text(ref, value):
+        return f'<c r="{ref}" t="inlineStr"><is><t>{value}</t></is></c>'
+
+    def row(r, *cells):
+        return f'<row r="{r}">{"".join(cells)}</row>'
+
+    rows = [row(1, *(text(f"{c}1", v) for c, v in zip("ABCDE", ("CODIGO", "DESCRIPCION", "PRECIO", "COSTO",
+                                                                   "NOTA")))),
+            row(2, text("A2", "H-001"), text("B2", "Precio v vacio"),
+                '<c r="C2" t="str"><f>D2*2</f><v></v></c>', '<c r="D2"><v>12</v></c>'),
+            row(3, text("A3", "H-002"), text("B3", "Precio v cerrado"),
+                '<c r="C3" t="str"><f>D3*2</f><v/></c>', '<c r="D3"><v>12</v></c>'),
+            row(4, text("A4", "H-003"), text("B4", "Precio sin v"),
+                '<c r="C4" t="str"><f>D4*2</f></c>', '<c r="D4"><v>12</v></c>'),
+            row(5, text("A5", "H-004"), text("B5", "Precio compartido"),
+                '<c r="C5"><f t="shared" ref="C5:C6" si="0">D5*2</f><v>24</v></c>', '<c r="D5"><v>12</v></c>'),
+            row(6, text("A6", "H-005"), text("B6", "Precio hijo compartido"),
+                '<c r="C6" t="str"><f t="shared" si="0"/><v></v></c>', '<c r="D6"><v>12</v></c>'),
+            row(7, '<c r="A7" t="str"><f>"V-"&amp;"003"</f><v></v></c>', text("B7", "Codigo de formula"),
+                '<c r="C7"><v>5</v></c>'),
+            row(8, text("A8", "H-007"), text("B8", "Nota vacia"), '<c r="C8"><v>7.5</v></c>',
+                '<c r="E8" t="str"><f>IF(C8&gt;0,"","x")</f><v></v></c>'),
+            row(9, text("A9", "H-008"), text("B9", "Sin formulas"), '<c r="C9"><v>9</v></c>')]
+    folder = case("xlsx_formulas_str_vacias")
+    write_xlsx(os.path.join(folder, "lista.xlsx"), "".join(rows))
+    keep_reading(os.path.join(folder, "lista.xlsx"))
+
+
+def xlsxwriter_array_cases():
+    """xlsxwriter's array formula {=D2:D4*2} in the prices (every cell after the first stores 0,
+    the first the value the program gave it) in a workbook marked fullCalcOnLoad, beside a row of
+    constants."""
+    import xlsxwriter
+    folder = case("xlsx_matriz_xlsxwriter")
+    book = xlsxwriter.Workbook(os.path.join(folder, "lista.xlsx"))
+    sheet = book.add_worksheet("Hoja1")
+    sheet.write_row(0, 0, HEADER + ("COSTO",))
+    for r, (code, description, cost) in enumerate([("Z-001", "Matriz uno", 6), ("Z-002", "Matriz dos", 6),
+                                                   ("Z-003", "Matriz tres", 7)], start=1):
+        sheet.write_row(r, 0, (code, description))
+        sheet.write_number(r, 3, cost)
+    sheet.write_array_formula(1, 2, 3, 2, "{=D2:D4*2}", None, 12)
+    sheet.write_row(4, 0, ("Z-004", "Sin formulas", 9.5))
+    book.close()
+    keep_reading(os.path.join(folder, "lista.xlsx"))
+
+
+def long_code_cases():
+    """Codes of 17 digits as number cells, 12345678901234567 and 12345678901234568: written with
+    every digit (no double holds them) in an .xlsx made by hand; openpyxl writes Python's integers
+    through a double, with 16 digits ("1.234567890123457e+16", both alike); xlwt writes them as the
+    doubles they round to. None of the last two holds the codes."""
+    import openpyxl
+    import xlwt
+    rows = [("12345678901234567", "Codigo largo uno", 10.5), ("12345678901234568", "Codigo largo dos", 11.5),
+            ("1234567", "Codigo corto", 12.5)]
+    folder = case("xlsx_codigos_largos")
+    sheet_rows = '<row r="1"><c r="A1" t="inlineStr"><is><t>CODIGO</t></is></c>' \
+                 '<c r="B1" t="inlineStr"><is><t>DESCRIPCION</t></is></c>' \
+                 '<c r="C1" t="inlineStr"><is><t>PRECIO</t></is></c></row>'
+    for r, (code, description, price) in enumerate(rows, start=2):
+        sheet_rows += (f'<row r="{r}"><c r="A{r}"><v>{code}</v></c>'
+                       f'<c r="B{r}" t="inlineStr"><is><t>{description}</t></is></c>'
+                       f'<c r="C{r}"><v>{price}</v></c></row>')
+    write_xlsx(os.path.join(folder, "lista.xlsx"), sheet_rows)
+    keep_reading(os.path.join(folder, "lista.xlsx"))
+    folder = case("xlsx_codigos_largos_openpyxl")
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.title = "Hoja1"
+    sheet.append(HEADER)
+    for code, description, price in rows:
+        sheet.append([int(code), description, price])
+    book.save(os.path.join(folder, "lista.xlsx"))
+    keep_reading(os.path.join(folder, "lista.xlsx"))
+    folder = case("xls_codigos_largos_xlwt")
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("Hoja1")
+    for r, row in enumerate([HEADER] + [(float(code), description, price) for code, description, price in rows]):
+        for c, value in enumerate(row):
+            sheet.write(r, c, value)
+    book.save(os.path.join(folder, "lista.xls"))
+    keep_reading(os.path.join(folder, "lista.xls"))
+
+
+def gnumeric_text_edge_cases():
+    """gnumeric's Excel 5/95 workbook under code page 1200 whose ASCII texts hold a blank's or a
+    Latin letter's control byte in every second place ("x\\vy\\v", "A\\x01B\\x01C\\x01"), beside
+    texts of one Cyrillic and one Thai letter, which gnumeric writes in UTF-16 (two bytes that
+    are ASCII too)."""
+    folder = case("xls_biff5_bordes_gnumeric")
+    source = os.path.join(WORK, "Hoja1.csv")
+    with open(source, "w", encoding="utf-8", newline="") as f:
+        csv.writer(f).writerows([HEADER,
+                                 ("Q-001", "x\x0by\x0b", "1.5"),
+                                 ("Q-002", "A\x01B\x01C\x01", "2.25"),
+                                 ("Q-003", "Я", "3.75"),
+                                 ("Q-004", "ก", "4.5")])
+    soffice(f"--infilter=Text - txt - csv (StarCalc):44,34,{UTF8},1", "--convert-to", "xls", "--outdir", WORK,
+            source)
+    gnumeric_copy(os.path.join(WORK, "Hoja1.xls"), os.path.join(folder, "lista.xls"), "biff7")
+    keep_reading(os.path.join(folder, "lista.xls"))
+
+
 def schema_ini_cases():
     """schema.ini of a DOS list (OEM, ";") as Notepad saves it in "Unicode" and in UTF-8 with its
     byte-order mark, and with a second section for the file, in other case, that says otherwise."""
@@ -688,6 +919,13 @@ GROUPS = {
     "xlsxwriter_empty_values": xlsxwriter_empty_value_cases,
     "libreoffice_error_fields": libreoffice_error_field_cases,
     "schema_ini": schema_ini_cases,
+    "unary_plus": unary_plus_cases,
+    "gnumeric_empty_results": gnumeric_empty_result_cases,
+    "hand_made_text_formulas": hand_made_text_formula_cases,
+    "xlsxwriter_array": xlsxwriter_array_cases,
+    "long_codes": long_code_cases,
+    "dbase_signs": dbase_sign_cases,
+    "gnumeric_text_edges": gnumeric_text_edge_cases,
 }
 
 

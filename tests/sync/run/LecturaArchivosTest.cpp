@@ -23,6 +23,7 @@
 #include <QFile>
 #include <list>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -145,15 +146,123 @@ template <class Error> void casosFormulasYErrores(std::vector<Caso>& c, const Er
                   {"Привет", "3.75", nullptr}},
                  {},
                  cuentas(3, 0)});
-    // xlsxwriter's formula with an empty value keeps no result; one written with its value keeps it.
+    // gnumeric's Excel 5/95 ASCII texts whose every second byte is a blank's or a Latin letter's
+    // control byte read as written, and a one-letter Cyrillic or Thai text as its two bytes, as
+    // LibreOffice reads them all.
+    c.push_back({"xls_biff5_bordes_gnumeric",
+                 "lista.xls",
+                 kColumnas,
+                 {{"x\x0by", "1.5", nullptr},
+                  {"A\x01"
+                   "B\x01"
+                   "C\x01",
+                   "2.25", nullptr},
+                  {"/\x04", "3.75", nullptr},
+                  {"\x01\x0e", "4.5", nullptr}},
+                 {},
+                 cuentas(4, 0)});
+    // xlsxwriter marks its workbooks fullCalcOnLoad: no value it wrote for a formula is a result,
+    // also the one the program gave it; a note the list does not read rejects nothing.
     c.push_back({"xlsx_formula_vacia_xlsxwriter",
                  "lista.xlsx",
                  kColumnas,
-                 {{"Precio con valor", "8", nullptr},
+                 {{"Precio con valor", nullptr, sinValor("Precio")},
                   {"Precio sin valor", nullptr, sinValor("Precio")},
                   {"Nota sin valor", "3.5", nullptr}},
                  {},
-                 cuentas(2, 1)});
+                 cuentas(1, 2)});
+    // xlsxwriter's array formula: its cells after the first store 0, no result either.
+    c.push_back({"xlsx_matriz_xlsxwriter",
+                 "lista.xlsx",
+                 kColumnas,
+                 {{"Matriz uno", nullptr, sinValor("Precio")},
+                  {"Matriz dos", nullptr, sinValor("Precio")},
+                  {"Matriz tres", nullptr, sinValor("Precio")},
+                  {"Sin formulas", "9.5", nullptr}},
+                 {},
+                 cuentas(1, 3)});
+    // Formulas typed t="str" whose stored value is empty: a price D2*2 (also a shared formula's
+    // cell) and a code "V-"&"003" cannot give the empty text, nor has a formula with no <v> a
+    // value: no empty price or code, each row rejected naming the field; a note's IF that gives the
+    // empty text is an empty cell, and a shared group's first cell keeps its value.
+    c.push_back({"xlsx_formulas_str_vacias",
+                 "lista.xlsx",
+                 kColumnas,
+                 {{"Precio v vacio", nullptr, sinValor("Precio")},
+                  {"Precio v cerrado", nullptr, sinValor("Precio")},
+                  {"Precio sin v", nullptr, sinValor("Precio")},
+                  {"Precio compartido", "24", nullptr},
+                  {"Precio hijo compartido", nullptr, sinValor("Precio")},
+                  {"Codigo de formula", nullptr, sinValor("Codigo de proveedor")},
+                  {"Nota vacia", "7.5", nullptr},
+                  {"Sin formulas", "9", nullptr}},
+                 {},
+                 cuentas(3, 5),
+                 {{"SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE COALESCE(CODIGOARTPROVEEDOR, '') = ''", "0"}}});
+    // A short description =+E2 over a note whose formula gives the empty text is that empty text,
+    // and =+E3 over "texto" is "texto": from LibreOffice's .xls (a shared formula) and .xlsx, and
+    // from gnumeric's copy of the .xls.
+    for (const auto& [carpeta, archivo] :
+         {std::pair{"xls_mas_unario_lo", "lista.xls"}, std::pair{"xlsx_mas_unario_lo", "lista.xlsx"},
+          std::pair{"xls_mas_unario_gnumeric", "lista.xls"}}) {
+        c.push_back(
+            {carpeta,
+             archivo,
+             "[CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV, "
+             "[ABREVIADA] as ART_DESCRIPCIONABREV",
+             {{"Abreviada de vacio", "12.5", nullptr}, {"Abreviada de texto", "3.75", nullptr}},
+             {},
+             cuentas(2, 0),
+             {{"SELECT DESCRIPABREV FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Abreviada de texto'",
+               "texto"}}});
+    }
+    // gnumeric's workbooks whose every formula gives the empty text (IFERROR, T()), in Excel 5/95
+    // and 97-2003: gnumeric computed them before it saved (SAVERECALC), so the margins are empty
+    // cells, as LibreOffice reads them.
+    for (const char* carpeta : {"xls_iferror_vacio_gnumeric_biff5", "xls_iferror_vacio_gnumeric_biff8",
+                                "xls_t_vacio_gnumeric_biff5", "xls_t_vacio_gnumeric_biff8"}) {
+        c.push_back(
+            {carpeta,
+             "lista.xls",
+             "[CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV, "
+             "[UTILIDAD] as ART_UTILIDAD",
+             {{"Margen vacio uno", "12.5", nullptr}, {"Margen vacio dos", "3.75", nullptr}},
+             {},
+             cuentas(2, 0)});
+    }
+    // Codes of 17 digits in number cells: an .xlsx that writes every digit keeps them, and each code
+    // is its own article; openpyxl's .xlsx and xlwt's .xls hold them as doubles, which no longer hold
+    // the codes: their rows are rejected, never made one article with a code neither row wrote.
+    c.push_back({"xlsx_codigos_largos",
+                 "lista.xlsx",
+                 kColumnas,
+                 {{"Codigo largo uno", "10.5", nullptr},
+                  {"Codigo largo dos", "11.5", nullptr},
+                  {"Codigo corto", "12.5", nullptr}},
+                 {},
+                 cuentas(3, 0),
+                 {{"SELECT CODIGOARTPROVEEDOR FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Codigo largo uno'",
+                   "12345678901234567"},
+                  {"SELECT CODIGOARTPROVEEDOR FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Codigo largo dos'",
+                   "12345678901234568"}}});
+    for (const auto& [carpeta, archivo, codigo] :
+         {std::tuple{"xlsx_codigos_largos_openpyxl", "lista.xlsx", "12345678901234570"},
+          std::tuple{"xls_codigos_largos_xlwt", "lista.xls", "12345678901234568"}}) {
+        static std::list<QByteArray> textos; // (the cases outlive this function)
+        textos.push_back("Codigo de proveedor " + QByteArray(codigo) +
+                         ": la planilla lo guarda como un numero de mas de 15 cifras, que no las conserva "
+                         "todas (escriba el codigo como texto)");
+        c.push_back(
+            {carpeta,
+             archivo,
+             kColumnas,
+             {{"Codigo largo uno", nullptr, textos.back().constData()},
+              {"Codigo largo dos", nullptr, textos.back().constData()},
+              {"Codigo corto", "12.5", nullptr}},
+             {},
+             cuentas(1, 2),
+             {{"SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR LIKE '1234567890%'", "0"}}});
+    }
     // An error value in a category, a family, a unit, a tax rate or a margin rejects its row naming
     // the field, and no category, family or unit is made of it.
     const char* const kColumnasCampos =
@@ -296,6 +405,37 @@ std::vector<Caso> casos()
                  {"La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos: se leen en "
                   "IBM 850 (DOS), en la que dicen \"Tornillo ÑANDÚ caño\" (en Windows-1252 dirian "
                   "\"Tornillo ¥ANDé ca¤o\")."},
+                 cuentas(3, 0)});
+    // DOS tables of no mark whose signs stand beside digits and after a unit, and whose Spanish
+    // rows stand beside a box line, read in IBM 850; a UTF-8 table one of whose texts its field's
+    // width cuts in the middle of a character reads in UTF-8, the note naming the field.
+    c.push_back({"dbf_850_signos",
+                 "lista.dbf",
+                 kColumnasDbf,
+                 {{"CODO PVC 90° 110 MM", "12.5", nullptr},
+                  {"ARENA m³", "3.75", nullptr},
+                  {"RESISTENCIA ±5%", "1234.5", nullptr},
+                  {"TABLA 2×4", "2", nullptr}},
+                 {"La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos: se leen en "
+                  "IBM 850 (DOS), en la que dicen \"CODO PVC 90° 110 MM\" (en Windows-1252 dirian \"CODO PVC "
+                  "90ø 110 MM\")."},
+                 cuentas(4, 0)});
+    c.push_back(
+        {"dbf_850_recuadro",
+         "lista.dbf",
+         kColumnasDbf,
+         {{"CAÑO PVC 1/2", "12.5", nullptr}, {"AÑO 2000", "3.75", nullptr}, {"PIÑON", "1234.5", nullptr}},
+         {},
+         cuentas(4, 0)});
+    c.push_back({"dbf_utf8_cortada",
+                 "lista.dbf",
+                 kColumnasDbf,
+                 {{"Tornillo ÑANDÚ caño", "12.5", nullptr},
+                  {"Tuerca M6 zincada", "3.75", nullptr},
+                  {"Arandela de acero inoxidable para el ca", "1234.5", nullptr}},
+                 {"La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos: se leen en "
+                  "UTF-8, que es lo que son (el campo DESCRIPCIO del registro 3 termina en medio de un "
+                  "caracter, que se lee cortado)."},
                  cuentas(3, 0)});
     // gnumeric's Excel 5/95 texts: a vertical tab in an ASCII text leaves it one byte a character;
     // beside it a text in UTF-16.

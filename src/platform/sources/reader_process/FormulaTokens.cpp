@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace corvina::sources::xlsdecoder {
@@ -16,7 +18,8 @@ std::uint16_t u16(const unsigned char* p)
 
 // The format's built-in functions, which a formula names by their number (Excel 5/95 and 97-2003
 // share them), in the order of their numbers: how many arguments a fixed one takes (its token does
-// not say), and whether it can give a text (a text, or a cell or an array that may hold one).
+// not say), and whether it can give a text (a text, or a cell or an array that may hold one), which
+// may be the empty text.
 // EXTERN.CALL (255) calls an add-in's or a macro's function, which may give anything. The functions
 // of Excel 4 macro sheets are not here: a fixed token of one gives Unknown.
 struct Function {
@@ -290,6 +293,7 @@ constexpr Function kFunctions[] = {
 };
 constexpr std::uint16_t kIf = 1;
 constexpr std::uint16_t kChoose = 100;
+constexpr std::uint16_t kConcatenate = 336;
 
 static_assert(std::is_sorted(std::begin(kFunctions), std::end(kFunctions),
                              [](const Function& a, const Function& b) { return a.number < b.number; }),
@@ -300,6 +304,28 @@ const Function* function(std::uint16_t number)
     const Function* f = std::lower_bound(std::begin(kFunctions), std::end(kFunctions), number,
                                          [](const Function& g, std::uint16_t n) { return g.number < n; });
     return f != std::end(kFunctions) && f->number == number ? f : nullptr;
+}
+
+// Whether a function (nullptr: one the table does not know) given arguments that may or may not
+// be the empty text may give the empty text.
+bool functionMayGiveEmpty(const Function* f, const std::vector<bool>& arguments)
+{
+    if (!f)
+        return true;
+    switch (f->number) {
+    case kIf: // one of its branches (FALSE when it has no second)
+        return arguments.size() >= 2 && (arguments[1] || (arguments.size() >= 3 && arguments[2]));
+    case kChoose: // one of its values
+        for (std::size_t a = 1; a < arguments.size(); ++a) {
+            if (arguments[a])
+                return true;
+        }
+        return false;
+    case kConcatenate: // the empty text only of empty texts
+        return std::find(arguments.begin(), arguments.end(), false) == arguments.end();
+    default:
+        return f->givesText;
+    }
 }
 
 // The bytes after a token's first that hold its operands, by the token's number (a classified
@@ -360,7 +386,8 @@ FormulaGives formulaGives(const unsigned char* p, std::size_t size, bool biff8)
     // A formula of a shared or array group holds only where the group's expression is.
     if (size == 5 && p[0] == 0x01)
         return FormulaGives::Shared;
-    // The expression's values, as the formula would compute them: whether each may be a text.
+    // The expression's values, as the formula would compute them: whether each may be the empty
+    // text.
     std::vector<bool> stack;
     const auto take = [&](std::size_t count, std::vector<bool>* taken) {
         if (stack.size() < count)
@@ -392,7 +419,11 @@ FormulaGives formulaGives(const unsigned char* p, std::size_t size, bool biff8)
                 return FormulaGives::Unknown;
             stack.push_back(false);
             continue;
-        case 0x08: // &
+        case 0x08: // &: the empty text only of two empty texts
+            if (!take(2, &arguments))
+                return FormulaGives::Unknown;
+            stack.push_back(arguments[0] && arguments[1]);
+            continue;
         case 0x0F: // intersection, union and range of references
         case 0x10:
         case 0x11:
@@ -400,8 +431,11 @@ FormulaGives formulaGives(const unsigned char* p, std::size_t size, bool biff8)
                 return FormulaGives::Unknown;
             stack.push_back(true);
             continue;
-        case 0x12: // unary + and -, %
-        case 0x13:
+        case 0x12: // unary +: its operand, unchanged (=+E2 over a text gives the text)
+            if (stack.empty())
+                return FormulaGives::Unknown;
+            continue;
+        case 0x13: // unary -, %
         case 0x14:
             if (!take(1, nullptr))
                 return FormulaGives::Unknown;
@@ -425,8 +459,9 @@ FormulaGives formulaGives(const unsigned char* p, std::size_t size, bool biff8)
             }
             if (bytes > left)
                 return FormulaGives::Unknown;
+            const bool empty = p[i] == 0;
             i += bytes;
-            stack.push_back(true);
+            stack.push_back(empty);
             continue;
         }
         case 0x19: { // attributes: jumps of IF and CHOOSE, blanks, SUM of one argument
@@ -474,16 +509,7 @@ FormulaGives formulaGives(const unsigned char* p, std::size_t size, bool biff8)
                 return FormulaGives::Unknown;
             if (!take(std::size_t(count), &arguments))
                 return FormulaGives::Unknown;
-            bool text = !f || f->givesText;
-            // IF gives one of its branches (FALSE when it has no second), CHOOSE one of its values.
-            if (f && f->number == kIf)
-                text = arguments.size() >= 2 && (arguments[1] || (arguments.size() >= 3 && arguments[2]));
-            else if (f && f->number == kChoose) {
-                text = false;
-                for (std::size_t a = 1; a < arguments.size(); ++a)
-                    text = text || arguments[a];
-            }
-            stack.push_back(text);
+            stack.push_back(functionMayGiveEmpty(f, arguments));
             break;
         }
         case 0x26: // a range's subexpression follows: it gives the value
@@ -498,7 +524,378 @@ FormulaGives formulaGives(const unsigned char* p, std::size_t size, bool biff8)
     }
     if (stack.size() != 1)
         return FormulaGives::Unknown;
-    return stack.back() ? FormulaGives::MaybeText : FormulaGives::Number;
+    return stack.back() ? FormulaGives::MaybeEmptyText : FormulaGives::NoEmptyText;
+}
+
+namespace {
+
+// A formula's text read by precedence, each value only as whether it may be the empty text (as the
+// tokens above). Excel's order, from the tightest: ":", " " (intersection), "," (union, inside
+// parentheses), negation, "%", "^", "* /", "+ -", "&", comparisons.
+class FormulaText {
+public:
+    FormulaText(const char* text, std::size_t size) : m_p(text), m_end(text + size) {}
+
+    FormulaGives gives()
+    {
+        const int empty = expression(0);
+        blanks();
+        if (empty < 0 || m_p != m_end)
+            return FormulaGives::Unknown;
+        return empty ? FormulaGives::MaybeEmptyText : FormulaGives::NoEmptyText;
+    }
+
+private:
+    static constexpr int kFault = -1;
+    static constexpr int kDepth = 200;
+
+    static bool nameChar(char c)
+    {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '.' || c == '$' || c == '\\' || c == '?' || static_cast<unsigned char>(c) >= 0x80;
+    }
+    bool at(char c) const { return m_p < m_end && *m_p == c; }
+    void blanks()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+    // A group from its opening character to its closing one ("[...]", "{...}"), texts in it
+    // included.
+    bool group(char open, char close)
+    {
+        int depth = 0;
+        for (; m_p < m_end; ++m_p) {
+            if (*m_p == '"') {
+                // (To the text's closing quote; the loop passes it.)
+                for (++m_p; m_p < m_end; ++m_p) {
+                    if (*m_p != '"')
+                        continue;
+                    if (m_p + 1 < m_end && m_p[1] == '"')
+                        ++m_p;
+                    else
+                        break;
+                }
+                if (m_p == m_end)
+                    return false;
+            } else if (*m_p == open) {
+                ++depth;
+            } else if (*m_p == close && --depth == 0) {
+                ++m_p;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The binding of a binary operator at m_p (and its length), 0 for none.
+    int binary(int* length) const
+    {
+        *length = 1;
+        if (m_p >= m_end)
+            return 0;
+        switch (*m_p) {
+        case '=':
+            return 1;
+        case '<':
+            if (m_p + 1 < m_end && (m_p[1] == '=' || m_p[1] == '>'))
+                *length = 2;
+            return 1;
+        case '>':
+            if (m_p + 1 < m_end && m_p[1] == '=')
+                *length = 2;
+            return 1;
+        case '&':
+            return 2;
+        case '+':
+        case '-':
+            return 3;
+        case '*':
+        case '/':
+            return 4;
+        case '^':
+            return 5;
+        case ':':
+            return 9;
+        default:
+            return 0;
+        }
+    }
+
+    int expression(int minimum)
+    {
+        if (++m_depth > kDepth)
+            return kFault;
+        int left = operand();
+        for (;;) {
+            if (left < 0)
+                break;
+            const char* before = m_p;
+            blanks();
+            if (at('%')) {
+                ++m_p;
+                left = 0;
+                continue;
+            }
+            int length = 0;
+            const int bind = binary(&length);
+            if (bind == 0) {
+                // Two references with blanks between them: their intersection.
+                if (m_p > before && m_p < m_end && minimum < 8 && startsOperand()) {
+                    if (expression(8) < 0)
+                        left = kFault;
+                    else
+                        left = 1;
+                    continue;
+                }
+                m_p = before;
+                break;
+            }
+            if (bind <= minimum) {
+                m_p = before;
+                break;
+            }
+            const char op = *m_p;
+            m_p += length;
+            const int right = expression(bind);
+            if (right < 0)
+                left = kFault;
+            else if (op == '&')
+                left = left && right;
+            else
+                left = op == ':' ? 1 : 0;
+        }
+        --m_depth;
+        return left;
+    }
+
+    bool startsOperand() const
+    {
+        const char c = *m_p;
+        return nameChar(c) || c == '\'' || c == '(' || c == '[' || c == '#';
+    }
+
+    int operand()
+    {
+        blanks();
+        if (m_p >= m_end)
+            return kFault;
+        const char c = *m_p;
+        if (c == '+' || c == '-') {
+            ++m_p;
+            const int value = expression(6);
+            // Unary + gives its operand unchanged; negation, a number.
+            return value < 0 ? kFault : c == '+' ? value : 0;
+        }
+        if (c == '"') {
+            const char* start = ++m_p;
+            for (; m_p < m_end; ++m_p) {
+                if (*m_p == '"') {
+                    if (m_p + 1 < m_end && m_p[1] == '"') {
+                        ++m_p;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            if (m_p == m_end)
+                return kFault;
+            const bool empty = m_p == start;
+            ++m_p;
+            return empty ? 1 : 0;
+        }
+        if (c == '(') {
+            ++m_p;
+            int value = expression(0);
+            blanks();
+            // A union of references: a reference.
+            while (value >= 0 && at(',')) {
+                ++m_p;
+                value = expression(0) < 0 ? kFault : 1;
+                blanks();
+            }
+            if (value < 0 || !at(')'))
+                return kFault;
+            ++m_p;
+            return value;
+        }
+        if (c == '{') // an array constant: its values may be texts
+            return group('{', '}') ? 1 : kFault;
+        if (c == '#') { // an error
+            for (++m_p; m_p < m_end && (nameChar(*m_p) || *m_p == '/') && *m_p != '?'; ++m_p) {
+            }
+            if (m_p < m_end && (*m_p == '!' || *m_p == '?'))
+                ++m_p;
+            return 0;
+        }
+        if (c == '\'') { // a sheet's quoted name, then its reference
+            for (++m_p; m_p < m_end; ++m_p) {
+                if (*m_p == '\'') {
+                    if (m_p + 1 < m_end && m_p[1] == '\'') {
+                        ++m_p;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            if (m_p == m_end)
+                return kFault;
+            ++m_p;
+            if (!at('!'))
+                return kFault;
+            ++m_p;
+            return reference() ? 1 : kFault;
+        }
+        if ((c >= '0' && c <= '9') || c == '.') {
+            const char* start = m_p;
+            while (m_p < m_end && ((*m_p >= '0' && *m_p <= '9') || *m_p == '.'))
+                ++m_p;
+            if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+                const char* exponent = m_p + 1;
+                if (exponent < m_end && (*exponent == '+' || *exponent == '-'))
+                    ++exponent;
+                if (exponent < m_end && *exponent >= '0' && *exponent <= '9') {
+                    m_p = exponent;
+                    while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+                        ++m_p;
+                }
+            }
+            // (A row's number of a range of rows, "1:3", or a name that starts with digits.)
+            if (m_p < m_end && nameChar(*m_p)) {
+                m_p = start;
+                return reference() ? 1 : kFault;
+            }
+            return 0;
+        }
+        if (nameChar(c) || c == '[') {
+            const char* start = m_p;
+            while (m_p < m_end && (nameChar(*m_p) || *m_p == '[')) {
+                if (*m_p == '[') {
+                    if (!group('[', ']'))
+                        return kFault;
+                } else {
+                    ++m_p;
+                }
+            }
+            const std::string name(start, m_p);
+            if (at('!')) { // a sheet's name, then its reference
+                ++m_p;
+                return reference() ? 1 : kFault;
+            }
+            if (at('('))
+                return call(name);
+            if (equalsIgnoringCase(name, "TRUE") || equalsIgnoringCase(name, "FALSE"))
+                return 0;
+            return 1; // a cell, a range, a name
+        }
+        return kFault;
+    }
+
+    // A reference after a sheet's name: a cell, a range, a name, "#REF!".
+    bool reference()
+    {
+        if (at('#')) {
+            operand();
+            return true;
+        }
+        const char* start = m_p;
+        while (m_p < m_end && (nameChar(*m_p) || *m_p == '[')) {
+            if (*m_p == '[') {
+                if (!group('[', ']'))
+                    return false;
+            } else {
+                ++m_p;
+            }
+        }
+        return m_p > start;
+    }
+
+    static bool equalsIgnoringCase(const std::string& a, const char* b)
+    {
+        const std::size_t n = std::strlen(b);
+        if (a.size() != n)
+            return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            char x = a[i];
+            if (x >= 'a' && x <= 'z')
+                x = static_cast<char>(x - 'a' + 'A');
+            if (x != b[i])
+                return false;
+        }
+        return true;
+    }
+
+    int call(std::string name)
+    {
+        ++m_p; // (
+        std::vector<bool> arguments;
+        blanks();
+        if (at(')')) {
+            ++m_p;
+        } else {
+            for (;;) {
+                blanks();
+                if (at(',') || at(')')) {
+                    arguments.push_back(false); // a missing argument
+                } else {
+                    const int value = expression(0);
+                    if (value < 0)
+                        return kFault;
+                    arguments.push_back(value != 0);
+                    blanks();
+                }
+                if (at(',')) {
+                    ++m_p;
+                    continue;
+                }
+                if (!at(')'))
+                    return kFault;
+                ++m_p;
+                break;
+            }
+        }
+        // The functions Excel 2010 and later added are written with a prefix.
+        for (const char* prefix : {"_xlfn.", "_xlws.", "_xludf."}) {
+            const std::size_t n = std::strlen(prefix);
+            while (name.size() > n && equalsIgnoringCase(name.substr(0, n), upper(prefix).c_str()))
+                name.erase(0, n);
+        }
+        for (const Function& f : kFunctions) {
+            if (equalsIgnoringCase(name, f.name))
+                return functionMayGiveEmpty(&f, arguments) ? 1 : 0;
+        }
+        // Of the functions Excel 2007 and later added: IFERROR and IFNA give their value or the
+        // other; those of numbers only; any other may give anything.
+        if (equalsIgnoringCase(name, "IFERROR") || equalsIgnoringCase(name, "IFNA"))
+            return arguments.size() == 2 && (arguments[0] || arguments[1]) ? 1 : 0;
+        for (const char* numbers : {"SUMIFS", "COUNTIFS", "AVERAGEIF", "AVERAGEIFS", "EDATE", "EOMONTH",
+                                    "NETWORKDAYS", "WORKDAY", "AGGREGATE", "MAXIFS", "MINIFS"}) {
+            if (equalsIgnoringCase(name, numbers))
+                return 0;
+        }
+        return 1;
+    }
+
+    static std::string upper(const char* text)
+    {
+        std::string out(text);
+        for (char& c : out) {
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        }
+        return out;
+    }
+
+    const char* m_p;
+    const char* m_end;
+    int m_depth = 0;
+};
+
+} // namespace
+
+FormulaGives formulaTextGives(const char* text, std::size_t size)
+{
+    return FormulaText(text, size).gives();
 }
 
 } // namespace corvina::sources::xlsdecoder

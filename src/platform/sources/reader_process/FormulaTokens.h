@@ -1,20 +1,24 @@
 #pragma once
 // What a formula of an Excel 5/95 or 97-2003 workbook can give, from its parsed expression (the
-// tokens a FORMULA, SHRFMLA or ARRAY record holds). The decoder computes no formula: this only
-// tells whether an empty text the workbook stores as a formula's result can be that formula's
-// result at all. Plain C++, for the reader process.
+// tokens a FORMULA, SHRFMLA or ARRAY record holds), and of an .xlsx workbook, from its text. No
+// formula is computed: this only tells whether an empty text the workbook stores as a formula's
+// result can be that formula's result at all. Plain C++, for the reader process.
 
 #include <cstddef>
 
 namespace corvina::sources::xlsdecoder {
 
 enum class FormulaGives {
-    Number,    // only a number, a logical value or an error, never a text
-    MaybeText, // a text among other things (a text constant, a cell, a name, IF with a text branch)
-    Shared,    // the expression is a shared formula's or an array's, kept in the record after it
-    Unknown,   // a token the reading does not know, or tokens that do not make one expression
+    NoEmptyText,    // a number, a logical value, an error or a text that is never empty ("V-"&A1)
+    MaybeEmptyText, // the empty text among other things (a cell, a name, IF with a "" branch)
+    Shared,         // the expression is a shared formula's or an array's, kept in the record after it
+    Unknown,        // a token the reading does not know, or tokens that do not make one expression
 };
 
 FormulaGives formulaGives(const unsigned char* tokens, std::size_t size, bool biff8);
+
+// The same of a formula as an .xlsx workbook writes it ("IF(A2>0,B2,\"\")", without its "="; a
+// shared formula's group expression in its first cell). Never Shared.
+FormulaGives formulaTextGives(const char* text, std::size_t size);
 
 } // namespace corvina::sources::xlsdecoder

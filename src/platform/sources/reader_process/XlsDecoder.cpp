@@ -345,11 +345,15 @@ private:
     // Whether the workbook keeps its formulas' results, as its records say: a formula keeps a
     // result other than the empty text (a number, a text, a logical value, an error), or the
     // workbook names the calculation that computed them (RECALCID, which Excel 2000 and later and
-    // LibreOffice write). A library that computes nothing (xlwt) writes the empty text in place of
-    // every result and names no calculation: its formulas have no value here, whatever they could
-    // give.
+    // LibreOffice write), or its sheets say that their writer computes them before it saves
+    // (SAVERECALC 1 in every sheet that has one, as gnumeric, which writes no RECALCID, and Excel
+    // write it). A library that computes nothing (xlwt) writes the empty text in place of every
+    // result, names no calculation and writes SAVERECALC 0: its formulas have no value here,
+    // whatever they could give.
     bool m_formulaResults = false;
     bool m_recalculated = false;
+    bool m_savedComputed = false;   // a sheet's SAVERECALC said 1
+    bool m_savedUncomputed = false; // a sheet's SAVERECALC said 0
     // The shared and array groups by their first cell, and what each group's expression can give,
     // in the stream's order (a few bytes each, as the cells).
     static std::uint64_t groupCell(std::size_t sheet, std::uint32_t row, std::uint16_t column)
@@ -369,9 +373,12 @@ private:
 // scripts whose UTF-16 holds neither (Cyrillic, Arabic, Thai), two characters or more whose every
 // second byte is one and the same control byte (the script's high byte), which no one types. Any
 // other text is ASCII as written, as LibreOffice shows it: a control byte in it is one of its
-// characters ("x" and a vertical tab, as a soft line break leaves one; "A\x01B\x02"), and a text
-// that could be either ("B0D0F0", or hiragana alone) stays ASCII, as a kanji text all of whose
-// bytes are printable ASCII does.
+// characters ("x" and a vertical tab, as a soft line break leaves one; "A\x01B\x02"; also every
+// second one a blank's control byte, "x\vy\v", or that of the Latin letters past Latin-1,
+// "A\x01B\x01C\x01", since no text is written in those letters alone), and a text that could be
+// either ("B0D0F0", or hiragana alone) stays ASCII, as a kanji text all of whose bytes are
+// printable ASCII does. A text of one character of those scripts ("Я", "ก" in UTF-16: "/\x04",
+// "\x01\x0e") reads as its two bytes, as LibreOffice shows it: nothing tells it from ASCII.
 bool unicodeText(const std::string& bytes)
 {
     if (bytes.empty() || bytes.size() % 2 != 0)
@@ -379,7 +386,8 @@ bool unicodeText(const std::string& bytes)
     bool notSingleByte = false;
     // Every character's high byte one control byte, as U+0100..U+1FFF of one script.
     const auto script = static_cast<unsigned char>(bytes[1]);
-    bool oneScript = bytes.size() >= 4 && script < 0x20 && script != '\t' && script != '\n' && script != '\r';
+    bool oneScript = bytes.size() >= 4 && script > 0x02 && script < 0x20 &&
+                     !(script >= '\t' && script <= '\r'); // (tab, line feed, vertical tab, form feed, return)
     bool highSurrogate = false;
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
         const auto low = static_cast<unsigned char>(bytes[i]);
@@ -547,6 +555,11 @@ bool Decoder::sheetRecord(Sheet& sheet, const RecordView& r, Records& records)
                                   r.length >= at + 2 + size ? formulaGives(p + at + 2, size, m_biff8)
                                                             : FormulaGives::Unknown);
         }
+        return true;
+    }
+    if (r.type == kSaveRecalc) {
+        if (r.length >= 2)
+            (u16(p) != 0 ? m_savedComputed : m_savedUncomputed) = true;
         return true;
     }
     static const std::pair<std::uint16_t, std::uint16_t> minimum[] = {
@@ -748,15 +761,15 @@ void Decoder::write(Writer& out)
     std::stable_sort(m_groups.begin(), m_groups.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     // In a workbook that keeps its formulas' results, a formula's empty text is its result, and an
-    // empty cell as Excel and LibreOffice show it; unless its expression cannot give a text (2*5):
-    // then nothing computed it, and it has no value. In a workbook that keeps none, no formula has
-    // a value.
-    const bool keepsResults = m_formulaResults || m_recalculated;
+    // empty cell as Excel and LibreOffice show it; unless its expression cannot give the empty
+    // text (2*5, "V-"&"003"): then nothing computed it, and it has no value. In a workbook that keeps none,
+    // no formula has a value.
+    const bool keepsResults = m_formulaResults || m_recalculated || (m_savedComputed && !m_savedUncomputed);
     // Each sheet's cells in row order, then column order; of two cells in one place, the later.
     for (Sheet& sheet : m_sheets) {
         if (keepsResults)
             std::erase_if(sheet.cells, [this](const Cell& c) {
-                return c.kind == Cell::EmptyResult && emptyResultGives(c) != FormulaGives::Number;
+                return c.kind == Cell::EmptyResult && emptyResultGives(c) != FormulaGives::NoEmptyText;
             });
         auto before = [](const Cell& a, const Cell& b) {
             return a.row != b.row ? a.row < b.row : a.column < b.column;
