@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QXmlStreamReader>
+#include <functional>
 #include <gtest/gtest.h>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
@@ -174,6 +175,9 @@ public:
     bool trickle = false;           // answers come one byte every 100 ms
     int answerPadding = 0;          // blanks put before each answer's envelope
     QList<StandInPerson> people;
+    // Called as a login is answered with a ticket, before the answer leaves: a test that times
+    // the next step from there sets its limit here.
+    std::function<void()> onLoginAnswered;
 
     // What they saw.
     int logins = 0;
@@ -291,6 +295,8 @@ private:
                            "</loginTicketResponse>")
                 .arg(expiry.toString(Qt::ISODate), m_token)
                 .arg(logins);
+        if (onLoginAnswered)
+            onLoginAnswered();
         return envelope("<loginCmsResponse><loginCmsReturn>" + ticket.toHtmlEscaped().toUtf8() +
                         "</loginCmsReturn></loginCmsResponse>");
     }

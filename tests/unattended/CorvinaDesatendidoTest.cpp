@@ -682,21 +682,30 @@ TEST_F(CorvinaDesatendidoTest, ASourceThatChangesWhileItIsFingerprintedIsNotAppl
     EXPECT_EQ(salida, SalidaDesatendida::SincronizacionFallida)
         << log().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(hashGuardado().isEmpty());
-    // The change is nearly always caught by the first fingerprint; on a loaded machine the thread
-    // that touches the file may get no turn during that short read, and the check after the run
-    // catches it instead. Either way the run says why it failed.
+    // The file changes all through the run, and the run notices it wherever the thread that
+    // touches it got its turns: nearly always during the first fingerprint; on a loaded machine
+    // maybe only while the source is read (its reader checks the file at its end) or in the check
+    // after the run. Each says why the run failed; the first two apply nothing.
     const bool sinHuella =
         log()
             .filter(QStringLiteral("No se pudo tomar la huella (MD5) del archivo origen de 'Proveedor Demo'"))
+            .size() == 1;
+    const bool alLeer =
+        log()
+            .filter(QStringLiteral("No se pudo sincronizar la lista 'Proveedor Demo': El archivo ") + origen +
+                    QStringLiteral(" cambio mientras se leia"))
             .size() == 1;
     const bool cambioAlFinal =
         log()
             .filter(QStringLiteral("El archivo origen de 'Proveedor Demo' cambio mientras se leia"))
             .size() == 1;
-    EXPECT_TRUE(sinHuella || cambioAlFinal) << log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(int(sinHuella) + int(alLeer) + int(cambioAlFinal), 1)
+        << log().join(QLatin1Char('\n')).toStdString();
+    if (sinHuella || alLeer) {
+        EXPECT_EQ(articulosConCodigo(QStringLiteral("H-1")), 0);
+    }
     if (sinHuella) {
         EXPECT_EQ(contar(QStringLiteral("MV_TRANSMISIONES")), transmisiones);
-        EXPECT_EQ(articulosConCodigo(QStringLiteral("H-1")), 0);
     }
 
     ASSERT_EQ(correr(kLista), SalidaDesatendida::Correcta) << log().join(QLatin1Char('\n')).toStdString();
@@ -949,8 +958,42 @@ void dejarPasarAlOtroUsuario()
     }
 }
 
+// The program as the other user can start it. The checkout it was built in may lie in a folder
+// only its owner can enter (as `mktemp -d` makes them), which no test may open to others: the
+// other user runs a copy of the program's folder (its files, as installed beside it) in a folder
+// of this process's own, made once and open to everyone to read and run.
+QString programaDelOtroUsuario()
+{
+    static QTemporaryDir carpeta;
+    static const QString programa = [] {
+        if (!carpeta.isValid())
+            return QString();
+        const QByteArray ruta = QFile::encodeName(carpeta.path());
+        if (::chmod(ruta.constData(), 0755) != 0)
+            return QString();
+        const QFileInfo original(QStringLiteral(CORVINA_PROGRAMA));
+        const QDir origen = original.absoluteDir();
+        for (const QFileInfo& archivo : origen.entryInfoList(QDir::Files)) {
+            const QString destino = QDir(carpeta.path()).filePath(archivo.fileName());
+            const QByteArray desde = QFile::encodeName(archivo.absoluteFilePath());
+            const QByteArray hacia = QFile::encodeName(destino);
+            const mode_t modo = archivo.isExecutable() ? 0755 : 0644;
+            // A hard link when the file is open to everyone already and both are on one file
+            // system (the build's own files keep their mode), else a copy made so.
+            struct stat datos = {};
+            const bool abierto = ::stat(desde.constData(), &datos) == 0 && (datos.st_mode & modo) == modo;
+            if (abierto && ::link(desde.constData(), hacia.constData()) == 0)
+                continue;
+            if (!QFile::copy(archivo.absoluteFilePath(), destino) || ::chmod(hacia.constData(), modo) != 0)
+                return QString();
+        }
+        return QDir(carpeta.path()).filePath(original.fileName());
+    }();
+    return programa;
+}
+
 // Starts the program unattended for `lista` on the database `baseDatos`, as the other user when
-// `otroUsuario`, with the data folder `datos`.
+// `otroUsuario` (from a copy it can reach), with the data folder `datos`.
 std::unique_ptr<QProcess> iniciarEn(const QString& baseDatos, const QString& datos, const QString& lista,
                                     bool otroUsuario)
 {
@@ -971,10 +1014,11 @@ std::unique_ptr<QProcess> iniciarEn(const QString& baseDatos, const QString& dat
         if (::setgroups(1, grupos) != 0 || ::setgid(kOtroGrupo) != 0 || ::setuid(kOtroUsuario) != 0)
             ::_exit(70);
     });
-    p->start(QStringLiteral(CORVINA_PROGRAMA),
-             {QStringLiteral("@Server=sqlite:") + baseDatos +
-              QStringLiteral("; @DbName=empresa; @Usuario=SUPERVISOR; @ParametroAdicional=") + lista +
-              QLatin1Char(';')});
+    const QString programa = otroUsuario ? programaDelOtroUsuario() : QStringLiteral(CORVINA_PROGRAMA);
+    EXPECT_FALSE(programa.isEmpty()) << "no copy of the program for the other user";
+    p->start(programa, {QStringLiteral("@Server=sqlite:") + baseDatos +
+                        QStringLiteral("; @DbName=empresa; @Usuario=SUPERVISOR; @ParametroAdicional=") +
+                        lista + QLatin1Char(';')});
     return p;
 }
 
@@ -1083,8 +1127,11 @@ TEST_F(BaseCompartidaTest, AnotherUsersRunTakesItsTurnsAndOneThatCannotSaysSoOnc
     EXPECT_EQ(archivo.st_gid, kOtroGrupo);
     EXPECT_EQ(archivo.st_uid, 0u);
     auto ajena = iniciarEn(empresa, datosOtro.path(), QStringLiteral("Lista B"), true);
-    EXPECT_TRUE(waitUntil([&] { return esperasEnTurnos(turnos) >= 2; }))
-        << "the other user's run never took part in the turns";
+    ASSERT_TRUE(ajena->waitForStarted(kGenerousWaitMs)) << ajena->errorString().toStdString();
+    // A run that could not start or ended at once is said at once, not after the whole bound.
+    EXPECT_TRUE(waitUntil([&] { return esperasEnTurnos(turnos) >= 2 || processGone(ajena->processId()); }));
+    ASSERT_GE(esperasEnTurnos(turnos), 2)
+        << "the other user's run never took part in the turns: " << ajena->readAllStandardError().constData();
     otro.executeNative(QStringLiteral("ROLLBACK"));
     for (auto* p : {nuestra.get(), ajena.get()}) {
         ASSERT_TRUE(p->waitForFinished(kGenerousWaitMs));
@@ -1104,8 +1151,8 @@ TEST_F(BaseCompartidaTest, AnotherUsersRunTakesItsTurnsAndOneThatCannotSaysSoOnc
     escribirLista(QDir(compartida.path()).filePath(QStringLiteral("b.csv")), QStringLiteral("B2"), 200);
     ASSERT_EQ(otro.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements, 0);
     ajena = iniciarEn(empresa, datosOtro.path(), QStringLiteral("Lista B"), true);
-    EXPECT_TRUE(
-        waitUntil([&] { return !avisosDeTurnos().isEmpty() || ajena->state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(ajena->waitForStarted(kGenerousWaitMs)) << ajena->errorString().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !avisosDeTurnos().isEmpty() || processGone(ajena->processId()); }));
     otro.executeNative(QStringLiteral("ROLLBACK"));
     ASSERT_TRUE(ajena->waitForFinished(kGenerousWaitMs));
     EXPECT_EQ(ajena->exitCode(), SalidaDesatendida::Correcta) << ajena->readAllStandardError().constData();

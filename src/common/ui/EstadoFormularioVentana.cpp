@@ -221,7 +221,9 @@ QSize borde(const QWidget& ventana)
 }
 
 // The rows hold the frame; the window's own size leaves the frame out. The frame goes where it
-// was, on the screen it was on, with its title bar in reach.
+// was, on the screen it was on; the size and place were kept on whatever screen the user had then
+// (another computer's, a larger one): the frame is fitted to the screen it opens on, whole on it
+// where it fits, so that no part of the window (its counters, its status bar) is out of sight.
 void aplicarGeometria(QWidget& ventana, const QRect& guardado)
 {
     const QSize b = borde(ventana);
@@ -232,14 +234,24 @@ void aplicarGeometria(QWidget& ventana, const QRect& guardado)
             pantalla = s;
             break;
         }
-    if (pantalla) {
-        // The title bar stays reachable: not above the screen, and at least a grip of it on it.
-        const QRect disponible = pantalla->availableGeometry();
-        constexpr int kAgarre = 100;
-        destino.moveTo(std::clamp(destino.left(), disponible.left() - destino.width() + kAgarre,
-                                  std::max(disponible.left(), disponible.right() - kAgarre)),
-                       std::clamp(destino.top(), disponible.top(),
-                                  std::max(disponible.top(), disponible.bottom() - kAgarre / 2)));
+    // A place on no screen of this desktop: the window stays where it is, on its own screen.
+    const QScreen* donde = pantalla ? pantalla : ventana.screen();
+    if (!donde)
+        donde = QGuiApplication::primaryScreen();
+    if (donde) {
+        const QRect disponible = donde->availableGeometry();
+        // Never smaller than the window can be drawn (its minimum size): such a window is as
+        // small as it can be, its title bar on the screen.
+        const QSize minimo = ventana.minimumSize() + b;
+        destino.setWidth(std::max(std::min(destino.width(), disponible.width()), minimo.width()));
+        destino.setHeight(std::max(std::min(destino.height(), disponible.height()), minimo.height()));
+        if (pantalla)
+            destino.moveTo(std::clamp(destino.left(), disponible.left(),
+                                      std::max(disponible.left(),
+                                               disponible.left() + disponible.width() - destino.width())),
+                           std::clamp(destino.top(), disponible.top(),
+                                      std::max(disponible.top(),
+                                               disponible.top() + disponible.height() - destino.height())));
     }
     ventana.resize(std::max(100, destino.width() - b.width()), std::max(100, destino.height() - b.height()));
     // A position on a screen that is no longer there would put the window out of sight.

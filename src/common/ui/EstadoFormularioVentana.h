@@ -27,8 +27,9 @@ bool GuardarConfigFormulario(const QWidget& ventana, const QString& sufijo = QSt
                              const QString& filtro = QString(), bool listas = false);
 
 // Gives the window the position and size that GuardarConfigFormulario last kept for it and for
-// gUsuarioSistema; a position on no screen of this desktop keeps the window where it is. False
-// when nothing was kept.
+// gUsuarioSistema, fitted to the screen it opens on (a size kept on a larger screen shrinks to this
+// one, and the frame is whole on it); a position on no screen of this desktop keeps the window
+// where it is. False when nothing was kept.
 bool RestaurarGeometriaFormulario(QWidget& ventana);
 
 // The position and size (the frame's) that GuardarConfigFormulario last kept for the window and

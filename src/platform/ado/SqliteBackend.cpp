@@ -523,9 +523,11 @@ Error errorFromSqlite(int extendedCode, const QString& message, bool duringOpen)
     }
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return makeError(
-            kAdoTimeout, QStringLiteral("HYT00"), 1205,
-            QStringLiteral("La base de datos está bloqueada por otra conexión (%1).").arg(message));
+        // Said in Spanish alone, and as it is: the statement waited its whole time-out for another
+        // connection's lock and was not done (the library's "database is locked" says no more).
+        return makeError(kAdoTimeout, QStringLiteral("HYT00"), 1205,
+                         QStringLiteral("La base de datos siguió bloqueada por otra conexión hasta agotar el "
+                                        "tiempo de espera: la operación no se hizo."));
     case SQLITE_INTERRUPT:
         return timeoutError();
     case SQLITE_CORRUPT:

@@ -30,6 +30,8 @@ public:
 
     // The notes, then the causes that rejected most, at most a few; one line counts the rest.
     QStringList lineas() const;
+    // How many of lineas() are notes on how the file was read (they come first).
+    int notas() const { return static_cast<int>(m_notas.size()); }
 
 private:
     struct Grupo {

@@ -203,14 +203,16 @@ void Sincronizacion::mostrarProgreso(const QString& celdas)
     const QDateTime ahora = QDateTime::currentDateTime();
     // Minute boundaries passed, on date and time: a run that passes midnight still counts.
     const qint64 minutos = ahora.toSecsSinceEpoch() / 60 - HoraInicio.toSecsSinceEpoch() / 60;
+    // The counters are those of the list in course, which the line names, beside its own rows read:
+    // the window's counters above add up the whole run.
     const QString detalle =
         QStringLiteral("Inicio: ") + HoraInicio.time().toString(QStringLiteral("HH:mm:ss")) +
         QStringLiteral("\r\nTranscurrido: ") + QString::number(minutos) + QStringLiteral(" minutos\r\n") +
-        QStringLiteral("Altas:") + numeroCorto(c.Altas) + QStringLiteral(" Actualizados:") +
-        numeroCorto(c.Actualizados) + QStringLiteral(" Sin Cambios:") + numeroCorto(c.SinCambios) +
-        QStringLiteral(", Regrabados = ") + numeroCorto(c.Regrabados) + QStringLiteral(" Errores:") +
-        numeroCorto(c.Errores) + QStringLiteral(" Leidos: ") + QString::number(Leidos) +
-        QStringLiteral("\r\n") + celdas;
+        QStringLiteral("Lista '") + ListaEnCurso + QStringLiteral("': Altas:") + numeroCorto(c.Altas) +
+        QStringLiteral(" Actualizados:") + numeroCorto(c.Actualizados) + QStringLiteral(" Sin Cambios:") +
+        numeroCorto(c.SinCambios) + QStringLiteral(", Regrabados = ") + numeroCorto(c.Regrabados) +
+        QStringLiteral(" Errores:") + numeroCorto(c.Errores) + QStringLiteral(" Leidos: ") +
+        QString::number(Leidos - m_leidosAntesDeLista) + QStringLiteral("\r\n") + celdas;
     m_progreso(detalle, QStringLiteral("Actualizando lista ") + ListaEnCurso);
 }
 
@@ -286,6 +288,11 @@ bool Sincronizacion::guardarPanel(const PedidoSincronizacion& pedido)
         // Locked for longer than the wait: the run goes on, and saves the panel when it ends.
         if (ado::isDatabaseFault(error))
             m_panelPendiente = guardar;
+        // Nothing failed yet for a lock held past the time-out: the run's next statement waits
+        // for it again in the banner (its seconds and "Cancelar"), and the panel's save at the
+        // end says whether it went through.
+        if (!m_panelPendiente.isEmpty() && ado::isLockTimeout(error))
+            return true;
         mensaje(explainedError(error), 16, QStringLiteral("Aviso"));
     }
     return true;
@@ -521,6 +528,7 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
             }
         }
         rl.avisos = m_avisos.lineas();
+        rl.notasLectura = m_avisos.notas();
         if (!fallo.isEmpty()) {
             // An error outside any row: what the rows wrote stays, the run ends here.
             cerrarTransaccionFila();
@@ -608,6 +616,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
         return;
 
     c = ContadoresLista();
+    m_leidosAntesDeLista = Leidos;
     m_falla.clear();
     m_fallaEnvio.clear();
     m_esperaCancelada = false;

@@ -78,6 +78,9 @@ struct ResultadoLista {
     // decimal mark other than the usual one, the cells it rejected and why); the report and the
     // unattended log keep the whole text.
     QStringList avisos;
+    // How many of the first `avisos` are notes on how the file was read (its code page, a decimal
+    // mark, what it holds that is no row), which no report of rejected rows keeps.
+    int notasLectura = 0;
 };
 
 // What the caller asks of a run ("run these lists").
@@ -221,6 +224,7 @@ private:
     int NroTransmision = 0;
     std::shared_ptr<pricing::RecepcionEnCurso> m_recepcion; // marks the reception while the run writes it
     long Leidos = 0;
+    long m_leidosAntesDeLista = 0; // Leidos when the list in course started
     double m_actualizadosRun = 0;
     qint64 m_desfaseServidorMs = 0;
     // What the run knows of each article it wrote, by its code as read, upper case: copied into

@@ -296,14 +296,19 @@ TEST_F(FrmCliEventualTest, TheRegistryQueryBannerStaysInFrontAndEndsFromItsCance
 // A registry that never answers, at its login and then at its person query: each gives one box,
 // "Consulta ARCA", that names the wait and the service's address and gives no advice on the
 // certificate (nothing was refused). What the operator typed stays, and nothing is filled.
+//
+// Only the silent service's wait is short: the login that should answer has all the time it
+// needs, and the person query's limit is set as the stand-in answers the login. A limit spent
+// before the silent service even got the request (a loaded machine's slow connection) proves
+// nothing: the case runs again with more room.
 TEST_F(FrmCliEventualTest, ARegistryThatNeverAnswersGivesOneBoxNamingTheWaitAndTheServer)
 {
     TaxRegistryStandIn peer;
     if (!prepararPadron(peer))
         GTEST_SKIP() << "no openssl";
-    gTiempoEsperaPadronMs = 600;
     instalarCartelQt();
     const auto sinCartel = qScopeGuard([] { setFabricaVistaCartel({}); });
+    const auto sinAviso = qScopeGuard([&peer] { peer.onLoginAnswered = nullptr; });
     struct Caso {
         const char* nombre;
         bool loginMudo;
@@ -314,30 +319,59 @@ TEST_F(FrmCliEventualTest, ARegistryThatNeverAnswersGivesOneBoxNamingTheWaitAndT
         SCOPED_TRACE(c.nombre);
         peer.loginSilent = c.loginMudo;
         peer.registrySilent = !c.loginMudo;
-        ScopedScriptedDialogs mensajes;
-        mensajes->expectMessage(AnswerOK, QStringLiteral("no respondio a tiempo"));
-        alAbrir([&](FrmCliEventual& v) {
-            v.boton(QStringLiteral("CmdValidaCuit"))->click();
-            EXPECT_EQ(mensajes->pending(), 0u);
-            ASSERT_EQ(mensajes->prompts().size(), 1u);
-            const Prompt& caja = mensajes->prompts().front();
-            EXPECT_EQ(caja.title, QStringLiteral("Consulta ARCA"));
-            EXPECT_TRUE(caja.text.contains(c.direccion)) << caja.text.toStdString();
-            EXPECT_TRUE(caja.text.contains(QStringLiteral("Se agotó el tiempo de espera")))
-                << caja.text.toStdString();
-            EXPECT_FALSE(caja.text.contains(QStringLiteral("certificado"), Qt::CaseInsensitive))
-                << caja.text.toStdString();
-            EXPECT_EQ(gCartel().vista(), nullptr);
-            EXPECT_EQ(v.campo(QStringLiteral("NUMERO_DOCUMENTO"))->text(), QStringLiteral("30700000008"));
-            EXPECT_EQ(v.campo(QStringLiteral("CONTACTO"))->text(), QString());
-        });
-        AperturaCliEventual apertura;
-        apertura.valores.insert(QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("30700000008"));
-        EXPECT_FALSE(AbrirCliEventual(nullptr, apertura).Aceptar);
-        EXPECT_EQ(mensajes->prompts().size(), 1u);
+        // What one try saw.
+        struct Visto {
+            int logins = 0, consultas = 0;
+            std::size_t pendientes = 0;
+            std::vector<Prompt> cajas;
+            bool cartel = false;
+            QString documento, contacto;
+            bool aceptada = true;
+        } visto;
+        for (const int limite : kGrowingTimeLimitsMs) {
+            taxregistry::LoginTicketClient::clearCache();
+            const int loginsAntes = peer.logins;
+            const int consultasAntes = peer.queries;
+            gTiempoEsperaPadronMs = c.loginMudo ? limite : kGenerousWaitMs;
+            peer.onLoginAnswered = [limite] { gTiempoEsperaPadronMs = limite; };
+            ScopedScriptedDialogs mensajes;
+            mensajes->expectMessage(AnswerOK, QStringLiteral("no respondio a tiempo"));
+            visto = Visto();
+            alAbrir([&](FrmCliEventual& v) {
+                v.boton(QStringLiteral("CmdValidaCuit"))->click();
+                visto.pendientes = mensajes->pending();
+                visto.cajas = mensajes->prompts();
+                visto.cartel = gCartel().vista() != nullptr;
+                visto.documento = v.campo(QStringLiteral("NUMERO_DOCUMENTO"))->text();
+                visto.contacto = v.campo(QStringLiteral("CONTACTO"))->text();
+            });
+            AperturaCliEventual apertura;
+            apertura.valores.insert(QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("30700000008"));
+            visto.aceptada = AbrirCliEventual(nullptr, apertura).Aceptar;
+            visto.logins = peer.logins - loginsAntes;
+            visto.consultas = peer.queries - consultasAntes;
+            const bool oyo = c.loginMudo ? visto.logins > 0 : visto.consultas > 0;
+            if (oyo || visto.cajas.size() != 1)
+                break;
+        }
+        EXPECT_EQ(visto.pendientes, 0u);
+        ASSERT_EQ(visto.cajas.size(), 1u);
+        const Prompt& caja = visto.cajas.front();
+        EXPECT_EQ(caja.title, QStringLiteral("Consulta ARCA"));
+        EXPECT_TRUE(caja.text.contains(c.direccion)) << caja.text.toStdString();
+        EXPECT_TRUE(caja.text.contains(QStringLiteral("Se agotó el tiempo de espera")))
+            << caja.text.toStdString();
+        EXPECT_FALSE(caja.text.contains(QStringLiteral("certificado"), Qt::CaseInsensitive))
+            << caja.text.toStdString();
+        EXPECT_FALSE(visto.cartel);
+        EXPECT_EQ(visto.documento, QStringLiteral("30700000008"));
+        EXPECT_EQ(visto.contacto, QString());
+        EXPECT_FALSE(visto.aceptada);
+        EXPECT_EQ(visto.logins, 1);
+        EXPECT_EQ(visto.consultas, c.loginMudo ? 0 : 1);
     }
-    EXPECT_EQ(peer.logins, 2);
-    EXPECT_EQ(peer.queries, 1);
+    peer.onLoginAnswered = nullptr;
+    gTiempoEsperaPadronMs = 600;
 
     // For the record: the box as the interactive message service shows it.
     const QString carpeta = qEnvironmentVariable("CORVINA_CAPTURA");

@@ -101,6 +101,7 @@ TEST_F(AvisosListaTest, RejectedRowsAreGroupedByCauseAndNamedInTheReport)
                             "1 fila rechazada: Precio no numerico (12.50; la columna se lee con \",\" como "
                             "separador decimal)",
                         }));
+    EXPECT_EQ(r.notasLectura, 0) << "rejections are no notes on how the file was read";
     const QString lineas = reporte(r);
     for (const char* linea : {
              "\tPunto\tPrecio no numerico: 12.50 (la columna se lee con \",\" como separador decimal)\r",
@@ -237,6 +238,7 @@ TEST_F(AvisosListaTest, TheCodePageOfATableThatNamesNoneIsSaid)
         "La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos: se leen en IBM 850 "
         "(DOS), en la que dicen \"Tornillo ÑANDÚ caño\" (en Windows-1252 dirian \"Tornillo ¥ANDé ca¤o\").");
     EXPECT_EQ(r.avisos, QStringList{nota});
+    EXPECT_EQ(r.notasLectura, 1);
     EXPECT_TRUE(reporte(r).contains(QStringLiteral("\t\t") + nota)) << reporte(r).toStdString();
 }
 
@@ -252,6 +254,7 @@ TEST_F(AvisosListaTest, AColumnReadWithTheOtherDecimalMarkIsSaid)
     EXPECT_EQ(r.avisos,
               QStringList{"La columna PRECIO de lista.csv se lee con \".\" como separador decimal y no "
                           "con \",\", el habitual del origen."});
+    EXPECT_EQ(r.notasLectura, 1);
     EXPECT_TRUE(
         reporte(r).contains(QStringLiteral("\t\tLa columna PRECIO de lista.csv se lee con \".\" como "
                                            "separador decimal y no con \",\", el habitual del origen: ")))

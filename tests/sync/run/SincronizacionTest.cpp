@@ -950,11 +950,12 @@ TEST_F(SincronizacionTest, ReceptionReportAndProgressAreWrittenAsTheProgramWrite
     const ContadoresLista& c = r.listas[0].contadores;
     ASSERT_GT(c.Regrabados, 0);
     EXPECT_TRUE(detalle.startsWith(QStringLiteral("Inicio: "))) << detalle.toStdString();
-    EXPECT_TRUE(detalle.contains(QStringLiteral("Altas:1 Actualizados:1 Sin Cambios:1, Regrabados = %1 "
-                                                "Errores:%2 Leidos: %3")
-                                     .arg(c.Regrabados)
-                                     .arg(c.Errores)
-                                     .arg(r.Leidos)))
+    EXPECT_TRUE(detalle.contains(
+        QStringLiteral("Lista 'Planilla': Altas:1 Actualizados:1 Sin Cambios:1, Regrabados = %1 "
+                       "Errores:%2 Leidos: %3")
+            .arg(c.Regrabados)
+            .arg(c.Errores)
+            .arg(r.Leidos)))
         << detalle.toStdString();
     EXPECT_EQ(cantidad, QStringLiteral("Actualizando lista Planilla"));
 }

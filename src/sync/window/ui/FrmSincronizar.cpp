@@ -11,6 +11,7 @@
 #include "controls/ui/VozuDiv.h"
 #include "data/DB_Dll.h"
 #include "masterdata/Lib_ClsCons3.h"
+#include "platform/ado/LockWait.h"
 #include "platform/koranet/KoraDialogo.h"
 #include "platform/koranet/ValueFormats.h"
 #include "platform/system/AppInfo.h"
@@ -53,6 +54,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace corvina::sync {
 
@@ -1190,11 +1193,19 @@ void FrmSincronizar::CmdIniciar_Click()
     lblDetalle->clear();
     lblAvisos->clear();
     lblAvisos->hide();
+    const std::uint64_t esperasAbandonadas = ado::lockWaitsGivenUp();
     const ResultadoSincronizacion r = corrida.CmdIniciar_Click(pedido);
     m_corrida = nullptr;
     CmdCancelar->setEnabled(false);
     CmdIniciar->setEnabled(true);
-    mostrarResultado(r);
+    // A wait for another program's lock given up before any list (the panel's save, the
+    // reception's number) is what the cancel stopped: the counters say so.
+    const bool ningunaIniciada = std::none_of(r.listas.begin(), r.listas.end(), [](const ResultadoLista& l) {
+        return l.iniciada || !l.esperaCancelada.isEmpty();
+    });
+    mostrarResultado(r, r.cancelada && ningunaIniciada && ado::lockWaitsGivenUp() != esperasAbandonadas
+                            ? QStringLiteral("la base de datos, bloqueada por otra conexion")
+                            : QString());
     // The run leaves the editor reset: the list of lists is reloaded and no list is selected.
     InicializarFormulario();
     QString ninguna;
@@ -1232,30 +1243,63 @@ QString TextoListaDetenida(const ResultadoSincronizacion& r)
         .arg(espera.isEmpty() ? QString() : espera + QLatin1Char(','));
 }
 
+// 'A', 'A' y 'B', 'A', 'B' y 'C'.
+QString NombresListas(const QStringList& listas)
+{
+    QStringList citadas;
+    for (const QString& l : listas)
+        citadas << QStringLiteral("'%1'").arg(l);
+    if (citadas.size() < 2)
+        return citadas.join(QString());
+    const QString ultima = citadas.takeLast();
+    return citadas.join(QStringLiteral(", ")) + QStringLiteral(" y ") + ultima;
+}
+
 // What the run noticed about each list's file, one line a note, named by its list when the run
-// had more than one; past kAvisosMostrados lines, how many more the reports keep.
+// had more than one. How each file was read (its code page, a decimal mark, what it holds that is
+// no row) is kept by no report: those notes come first, every one of them. The lines of rejected
+// rows follow, list after list, while there is room; past it, one line says how many more the
+// reports keep and of which lists.
 QString TextoAvisos(const ResultadoSincronizacion& r)
 {
     constexpr int kAvisosMostrados = 8;
+    const bool varias = r.listas.size() > 1;
+    const auto linea = [varias](const ResultadoLista& l, const QString& aviso) {
+        return varias ? QStringLiteral("'%1': %2").arg(l.lista, aviso) : aviso;
+    };
     QStringList lineas;
-    int mas = 0;
     for (const ResultadoLista& l : r.listas) {
-        for (const QString& aviso : l.avisos) {
-            if (lineas.size() == kAvisosMostrados) {
+        const int notas = std::clamp(l.notasLectura, 0, static_cast<int>(l.avisos.size()));
+        for (int i = 0; i < notas; ++i)
+            lineas << linea(l, l.avisos.at(i));
+    }
+    int mas = 0;
+    QStringList cortadas;
+    for (const ResultadoLista& l : r.listas) {
+        for (qsizetype i = std::clamp(l.notasLectura, 0, static_cast<int>(l.avisos.size()));
+             i < l.avisos.size(); ++i) {
+            if (lineas.size() >= kAvisosMostrados) {
                 ++mas;
+                if (!cortadas.contains(l.lista))
+                    cortadas << l.lista;
                 continue;
             }
-            lineas << (r.listas.size() > 1 ? QStringLiteral("'%1': %2").arg(l.lista, aviso) : aviso);
+            lineas << linea(l, l.avisos.at(i));
         }
     }
     if (mas > 0)
-        lineas << QStringLiteral("... y %1 avisos mas en los reportes de las listas.").arg(mas);
+        lineas << QStringLiteral("... y %1 %2 en %3 %4.")
+                      .arg(mas)
+                      .arg(mas == 1 ? QStringLiteral("aviso mas") : QStringLiteral("avisos mas"))
+                      .arg(cortadas.size() == 1 ? QStringLiteral("el reporte de")
+                                                : QStringLiteral("los reportes de"))
+                      .arg(NombresListas(cortadas));
     return lineas.join(QLatin1Char('\n'));
 }
 
 } // namespace
 
-void FrmSincronizar::mostrarResultado(const ResultadoSincronizacion& r)
+void FrmSincronizar::mostrarResultado(const ResultadoSincronizacion& r, const QString& esperaCancelada)
 {
     ContadoresLista total;
     // A run none of whose lists could start says only why (its messages): it shows no counters.
@@ -1278,7 +1322,11 @@ void FrmSincronizar::mostrarResultado(const ResultadoSincronizacion& r)
                       .arg(total.Errores)
                       .arg(r.cancelada ? QStringLiteral("   (cancelada)") : QString()) +
                   (detenida.isEmpty() ? QString() : QStringLiteral("\n") + detenida)
-        : r.cancelada ? QStringLiteral("Sincronizacion cancelada: no se sincronizo ninguna lista.") +
+        : r.cancelada ? (esperaCancelada.isEmpty()
+                             ? QStringLiteral("Sincronizacion cancelada: no se sincronizo ninguna lista.")
+                             : QStringLiteral("Sincronizacion cancelada mientras esperaba a %1: no se "
+                                              "sincronizo ninguna lista.")
+                                   .arg(esperaCancelada)) +
                             (detenida.isEmpty() ? QString() : QStringLiteral("\n") + detenida)
                       : QString());
     const QString avisos = TextoAvisos(r);

@@ -83,8 +83,9 @@ public:
     // "&Sincronizar": runs the ticked lists in the view's order; the counters are shown after.
     void CmdIniciar_Click();
     // A run's counters under the list of lists, where the list a cancel stopped stands, and what the
-    // run noticed about the lists' files.
-    void mostrarResultado(const ResultadoSincronizacion& r);
+    // run noticed about the lists' files. `esperaCancelada`: what the run waited for when a cancel
+    // ended it before any list ("la base de datos, bloqueada por otra conexion").
+    void mostrarResultado(const ResultadoSincronizacion& r, const QString& esperaCancelada = QString());
     // The ticked lists, in the view's order.
     QStringList listasMarcadas() const;
 

@@ -5,6 +5,7 @@
 #include "common/Dll_Display.h"
 #include "common/ui/EsperaBloqueoQt.h"
 #include "common/ui/Lbf_CtrlDisplay.h"
+#include "common/ui/TemaCaptura.h"
 #include "data/DB_Dll.h"
 #include "platform/ado/Connection.h"
 #include "support/RecordingDesktopOpener.h"
@@ -16,6 +17,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -244,8 +247,10 @@ TEST_F(BaseBloqueadaTest, TheMainWindowsCancelarOrEscEndsTheWaitWithOnePressAndS
         EXPECT_EQ(cartelesDespues, 0) << "the run waited again after the press";
         EXPECT_EQ(contar.pulsaciones, 0);
         EXPECT_FALSE(ventana->chkAltas->isChecked());
-        EXPECT_EQ(ventana->lblContadores->text(),
-                  QStringLiteral("Sincronizacion cancelada: no se sincronizo ninguna lista."));
+        EXPECT_EQ(
+            ventana->lblContadores->text(),
+            QStringLiteral("Sincronizacion cancelada mientras esperaba a la base de datos, bloqueada por "
+                           "otra conexion: no se sincronizo ninguna lista."));
         EXPECT_EQ(contarBase(QStringLiteral("MV_TRANSMISIONES")), 0);
         EXPECT_EQ(articulosDeLaLista(), 0);
         EXPECT_EQ(tablaGuardada(), archivo);
@@ -272,6 +277,51 @@ TEST_F(BaseBloqueadaTest, ALockThatGoesLetsTheRunGoOnAndThePanelIsSaved)
     EXPECT_EQ(contarBase(QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("Tipo = 'P'")), 1);
     EXPECT_FALSE(ventana->lblContadores->text().contains(QLatin1String("cancelada")))
         << ventana->lblContadores->text().toStdString();
+}
+
+// A lock held past the statements' time-out is no failure yet: no box says one, the run waits for it
+// again in the banner, whose seconds go on and whose "Cancelar" stays in front, and once the lock
+// goes the run completes with its panel saved.
+TEST_F(BaseBloqueadaTest, ALockHeldPastTheTimeOutSaysNoFailureAndTheRunWaitsForItAgainInTheBanner)
+{
+    const QString copia = carpetaDatos.filePath(QStringLiteral("copia.csv"));
+    ASSERT_TRUE(QFile::copy(archivo, copia));
+    ventana->lblDirectorio->setText(copia);
+    // Each statement waits 2 s at most. The banner shows after a statement has waited a moment
+    // and counts the seconds of the whole wait: "2 s" is a statement after the panel's save,
+    // which waited its whole time-out.
+    constexpr int kTiempoEspera = 2;
+    const int tiempoAnterior = gDB().gCnn.commandTimeout();
+    gDB().gCnn.setCommandTimeout(kTiempoEspera);
+    const auto restaurar = qScopeGuard([&] { gDB().gCnn.setCommandTimeout(tiempoAnterior); });
+    bloquear();
+    static const QRegularExpression kSegundos(QStringLiteral("esperando \\((\\d+) s\\)"));
+    QString linea;
+    bool cancelar = false;
+    mientrasCorre([&](Lbf_CtrlDisplay* cartel) {
+        if (!cartel || !bloqueada)
+            return;
+        const QRegularExpressionMatch m = kSegundos.match(cartel->LblCtrol[2]->text());
+        if (!m.hasMatch() || m.captured(1).toInt() < kTiempoEspera)
+            return;
+        linea = cartel->LblCtrol[2]->text();
+        cancelar = cartel->isVisible() && cartel->CmdDisplayCancelar->isVisible();
+        soltar();
+    });
+    sincronizar();
+    EXPECT_FALSE(linea.isEmpty()) << "the run never waited past the time-out";
+    EXPECT_TRUE(linea.startsWith(QStringLiteral("Base de datos bloqueada por otra conexión: esperando")))
+        << linea.toStdString();
+    EXPECT_TRUE(cancelar);
+    // No box (the scripted message service fails the test on any), and the run is whole.
+    EXPECT_TRUE(dialogos->prompts().empty());
+    EXPECT_EQ(tablaGuardada(), copia);
+    EXPECT_EQ(articulosDeLaLista(), kFilas);
+    EXPECT_EQ(contarBase(QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("Tipo = 'P'")), 1);
+    EXPECT_TRUE(
+        ventana->lblContadores->text().startsWith(QStringLiteral("Leidos: %1   Altas: %1 ").arg(kFilas)))
+        << ventana->lblContadores->text().toStdString();
+    GuardarCaptura(*ventana, QStringLiteral("bloqueo_pasado_el_tiempo"));
 }
 
 TEST_F(BaseBloqueadaTest, ALockTakenPartWayShowsInTheRunsBannerAndCancelLeavesOnlyWholeRows)

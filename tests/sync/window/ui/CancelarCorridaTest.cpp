@@ -346,6 +346,14 @@ TEST_F(CancelarCorridaTest, AWaitForAnUndoThatEndsLetsTheRunGoOnAndTheBannerSays
     EXPECT_TRUE(ventana->lblContadores->text().startsWith(
         QStringLiteral("Leidos: %1   Altas: %1 ").arg(kFilasAlfa + kFilasBeta)))
         << ventana->lblContadores->text().toStdString();
+    // The line under them is the last list's, named, with its own rows read: nothing there
+    // contradicts the run's counters.
+    const QString detalle = ventana->lblDetalle->text();
+    EXPECT_TRUE(detalle.contains(QStringLiteral("Lista 'Beta': Altas:%1 ").arg(kFilasBeta)))
+        << detalle.toStdString();
+    EXPECT_TRUE(detalle.contains(QStringLiteral(" Leidos: %1").arg(kFilasBeta))) << detalle.toStdString();
+    EXPECT_FALSE(detalle.contains(QStringLiteral(" Leidos: %1").arg(kFilasAlfa + kFilasBeta)))
+        << detalle.toStdString();
 }
 
 // What the run noticed about the lists' files shows under the counters, a line a note named by its
@@ -367,11 +375,13 @@ TEST_F(CancelarCorridaTest, WhatTheRunNoticedShowsUnderTheCountersWithinTheWindo
                        "codigos y esa lectura da las letras del idioma (CAÑO, ÑANDÚ)."),
         QStringLiteral("La columna PRECIO se lee con \",\" como separador decimal, como la escriben "
                        "118 de sus 120 celdas con decimales.")};
+    alfa.notasLectura = 2;
     sync::ResultadoLista beta = alfa;
     beta.lista = QStringLiteral("Beta");
     beta.avisos = {
         QStringLiteral("2 celdas de DESCRIPCION tienen el error #REF! de la planilla: sus filas se "
                        "rechazaron.")};
+    beta.notasLectura = 0;
     r.listas = {alfa, beta};
     ventana->mostrarResultado(r);
     QApplication::processEvents();
@@ -383,18 +393,51 @@ TEST_F(CancelarCorridaTest, WhatTheRunNoticedShowsUnderTheCountersWithinTheWindo
     EXPECT_LE(ventana->lblAvisos->geometry().right(), ventana->lblAvisos->parentWidget()->width());
     GuardarCaptura(*ventana, QStringLiteral("avisos_de_la_corrida"));
 
-    // One list: its notes alone; many: eight lines and how many more the reports keep.
+    // One list: its notes alone; many: eight lines and how many more its report keeps.
     for (int i = 0; i < 10; ++i)
-        alfa.avisos << QStringLiteral("Aviso %1").arg(i);
+        alfa.avisos << QStringLiteral("%1 filas rechazadas: Precio no numerico").arg(i + 1);
     r.listas = {alfa};
     ventana->mostrarResultado(r);
     const QStringList lineas = ventana->lblAvisos->text().split(QLatin1Char('\n'));
     ASSERT_EQ(lineas.size(), 9);
     EXPECT_EQ(lineas[0], alfa.avisos[0]);
-    EXPECT_EQ(lineas[8], QStringLiteral("... y 4 avisos mas en los reportes de las listas."));
+    EXPECT_EQ(lineas[8], QStringLiteral("... y 4 avisos mas en el reporte de 'Alfa'."));
+
+    // Six lists, the first ones with many rejections and the last ones with notes on how their
+    // files were read (in no report): every note is shown, before any rejection, and the line
+    // that cuts names the lists whose reports keep the rest.
+    r.listas.clear();
+    for (const char* nombre : {"Uno", "Dos", "Tres", "Cuatro"}) {
+        sync::ResultadoLista l = beta;
+        l.lista = QString::fromLatin1(nombre);
+        l.avisos = {QStringLiteral("3 filas rechazadas: Precio no numerico (a, b, c)"),
+                    QStringLiteral("1 fila rechazada: Codigo vacio")};
+        r.listas.push_back(l);
+    }
+    r.listas[0].avisos.prepend(QStringLiteral("Los textos de UNO.CSV se leen en Windows-1252."));
+    r.listas[0].notasLectura = 1;
+    for (const char* nombre : {"Cinco", "Seis"}) {
+        sync::ResultadoLista l = beta;
+        l.lista = QString::fromLatin1(nombre);
+        l.avisos = {QStringLiteral("Los textos de %1.DBF se leen en IBM 850.").arg(l.lista.toUpper()),
+                    QStringLiteral("La columna PRECIO se lee con \",\" como separador decimal.")};
+        l.notasLectura = 2;
+        r.listas.push_back(l);
+    }
+    ventana->mostrarResultado(r);
+    const QStringList seis = ventana->lblAvisos->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(seis.size(), 9) << ventana->lblAvisos->text().toStdString();
+    EXPECT_EQ(seis[0], QStringLiteral("'Uno': Los textos de UNO.CSV se leen en Windows-1252."));
+    EXPECT_EQ(seis[1], QStringLiteral("'Cinco': Los textos de CINCO.DBF se leen en IBM 850."));
+    EXPECT_EQ(seis[4], QStringLiteral("'Seis': La columna PRECIO se lee con \",\" como separador decimal."));
+    EXPECT_EQ(seis[5], QStringLiteral("'Uno': 3 filas rechazadas: Precio no numerico (a, b, c)"));
+    EXPECT_EQ(seis[7], QStringLiteral("'Dos': 3 filas rechazadas: Precio no numerico (a, b, c)"));
+    EXPECT_EQ(seis[8], QStringLiteral("... y 5 avisos mas en los reportes de 'Dos', 'Tres' y 'Cuatro'."));
+    GuardarCaptura(*ventana, QStringLiteral("avisos_de_seis_listas"));
 
     // A run that noticed nothing shows no notes.
-    r.listas.front().avisos.clear();
+    for (sync::ResultadoLista& l : r.listas)
+        l.avisos.clear();
     ventana->mostrarResultado(r);
     EXPECT_FALSE(ventana->lblAvisos->isVisible());
 }

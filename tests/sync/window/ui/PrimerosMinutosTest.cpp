@@ -1,15 +1,18 @@
 // The main window as a new user first works it: commands that fail keep the window open, a row
 // click stays quiet, a list without a source is not saved.
 
+#include "common/EstadoFormulario.h"
 #include "sync/window/ui/VentanaAbierta.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -142,6 +145,38 @@ TEST_F(PrimerosMinutosTest, WindowReopensWhereAndAsLargeAsItWasClosedWithItsTitl
     abrir();
     EXPECT_GE(ventana->frameGeometry().top(), ventana->screen()->availableGeometry().top());
     EXPECT_EQ(ventana->frameGeometry().size(), cerrada.size());
+    ventana->close();
+    ventana.reset();
+
+    // A size and place kept on a larger screen (the user's other computer: they are kept per user
+    // in the database) are fitted to this one: the whole frame on it, counters and status bar in
+    // sight.
+    const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto guardar = [this](const char* propiedad, int pixeles) {
+        base.exec(QStringLiteral("UPDATE TA_CONFIG_FORM SET VALOR = '%1' WHERE FORMULARIO = 'FrmSincronizar' "
+                                 "AND PROPIEDAD = '%2'")
+                      .arg(pixeles * kTwipsPorPixel)
+                      .arg(QLatin1String(propiedad)));
+    };
+    guardar("Width", pantalla.width() + 300);
+    guardar("Height", pantalla.height() + 200);
+    guardar("Left", pantalla.left() + pantalla.width() / 4);
+    guardar("Top", pantalla.top() + pantalla.height() / 5);
+    abrir();
+    EXPECT_TRUE(pantalla.contains(ventana->frameGeometry()))
+        << ventana->frameGeometry().x() << "," << ventana->frameGeometry().y() << " "
+        << ventana->frameGeometry().width() << "x" << ventana->frameGeometry().height();
+    EXPECT_GE(ventana->frameGeometry().width(), pantalla.width() - 50)
+        << "it was made smaller than the screen";
+    // On a real display (CORVINA_CAPTURA), the whole screen as the user sees it.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") &&
+        !qEnvironmentVariableIsEmpty("CORVINA_CAPTURA")) {
+        QTest::qWait(500);
+        QProcess::execute(QStringLiteral("import"),
+                          {QStringLiteral("-window"), QStringLiteral("root"),
+                           qEnvironmentVariable("CORVINA_CAPTURA") +
+                               QStringLiteral("/ventana_ajustada_a_la_pantalla.png")});
+    }
 }
 
 TEST_F(PrimerosMinutosTest, ListColumnsShowTheirWholeTitles)
