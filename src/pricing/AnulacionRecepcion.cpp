@@ -549,9 +549,36 @@ QString sinHistoriaPosterior(bool sqlite)
            QStringLiteral(" Y WHERE Y.IdArticulo = S.IdArticulo)");
 }
 
-QString libre(int n, Clase c, bool sqlite)
+// The articles of a step of a reception made before the versions that the undo leaves, taken before
+// it writes any back: those something after the reception shows changed, and those one of whose
+// price-list rows it shows changed. An article and its rows go back or stay together.
+const QString kTablaDejados = QStringLiteral("#AnulacionDejados");
+const QString kTablaDejadosSqlite = QStringLiteral("temp.\"#AnulacionDejados\"");
+
+// `conUnidad`: an article goes back only with its rows (see kTablaDejados).
+QString libre(int n, Clase c, bool sqlite, bool conUnidad = true)
 {
-    return libreDespues(n, c, sqlite) + QStringLiteral(" AND ") + sinHistoriaPosterior(sqlite);
+    return libreDespues(n, c, sqlite) + QStringLiteral(" AND ") + sinHistoriaPosterior(sqlite) +
+           (c == Clase::Articulo && conUnidad ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") +
+                                                    (sqlite ? kTablaDejadosSqlite : kTablaDejados) +
+                                                    QStringLiteral(" D WHERE D.IdArticulo = S.IdArticulo)")
+                                              : QString());
+}
+
+// The price-list row P no longer holds its copy S, and its article goes back with it: an article
+// and its rows go back or stay together, named once, by the article (one the undo leaves that no
+// longer holds its copy).
+QString filaDelArticuloDifiere(int n, bool sqlite)
+{
+    Pares articulo = preciosDeFila(QStringLiteral("A"), kPreciosArticulo, QStringLiteral("SA"));
+    articulo.push_back(textoDeFila(QStringLiteral("A.OBSERVACIONES"), sqlite, QStringLiteral("SA")));
+    return filaDifiere(sqlite) + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") +
+           (sqlite ? kTablaDejadosSqlite : kTablaDejados) +
+           QStringLiteral(" D JOIN V_AV_AzeciosSnapshot SA ON SA.Transmision = ") + num(n) +
+           QStringLiteral(
+               " AND SA.IdArticulo = D.IdArticulo AND SA.IdLista = '' AND SA.TipoLista = '' JOIN "
+               "V_MA_ARTICULOS A ON A.IDARTICULO = SA.IdArticulo WHERE D.IdArticulo = S.IdArticulo AND ") +
+           difieren(articulo, sqlite) + QLatin1Char(')');
 }
 
 // The row the copy S is of, by its whole key: a price-list row with its list type as the copy holds
@@ -670,8 +697,8 @@ SentenciaDialecto SentenciaRestaurarListas(int n, bool tipoNulo)
     // The row's whole key, its list type as the copy holds it or, for a copy of a row without a
     // type, NULL: two statements, each sought through the list's unique index.
     const auto condicion = [n](bool sqlite) {
-        return copiaDeFila(n) + QStringLiteral(" AND ") + filaDifiere(sqlite) + QStringLiteral(" AND ") +
-               libre(n, Clase::Fila, sqlite);
+        return copiaDeFila(n) + QStringLiteral(" AND ") + filaDelArticuloDifiere(n, sqlite) +
+               QStringLiteral(" AND ") + libre(n, Clase::Fila, sqlite);
     };
     return {QStringLiteral("UPDATE P SET ") + kAsignacionesFila +
                 QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON ") +
@@ -1573,7 +1600,15 @@ bool clasificarPaso(int n, const std::vector<ado::Value>& paso, QString& error)
                   QStringLiteral(".Actual AND T.Transmision <> ") + num(n) +
                   QStringLiteral(" AND L.IdFila = ") + kPaso + QStringLiteral(".IdFila AND L.IdLista = ") +
                   kPaso + QStringLiteral(".IdLista AND L.TipoLista = ") + kPaso +
-                  QStringLiteral(".TipoLista AND L.Version IS ") + kPaso + QStringLiteral(".Version)"));
+                  QStringLiteral(".TipoLista AND L.Version IS ") + kPaso + QStringLiteral(".Version)")) &&
+           // An article and its price-list rows go back together or stay together: where one of them
+           // stays, those that would go back stay with it ('U').
+           nativa(
+               QStringLiteral("UPDATE ") + kPaso +
+               QStringLiteral(" SET Estado = 'U' WHERE Estado = 'D' AND Clase IN (1, 2) AND EXISTS (SELECT 1 "
+                              "FROM ") +
+               kPaso + QStringLiteral(" J WHERE J.IdArticulo = ") + kPaso +
+               QStringLiteral(".IdArticulo AND J.Ajeno = 0 AND J.Clase IN (1, 2) AND J.Estado = 'Q')"));
 }
 
 // An undone reception made before the versions that wrote last the row of the copy x goes back to
@@ -1693,6 +1728,20 @@ bool seguirCopias(int n, bool& seguidas, QString& error)
 
 // The step's rows of a kind that it leaves (`cuenta` of them), the first `cuantas` of their codes (a
 // price-list row's with its list), for the message.
+// A step's row of kind `clase` (of kPaso) that the undo leaves, as the message counts it: an
+// article and its price-list rows left together are named once, by the article.
+QString dejadoEnPaso(int clase)
+{
+    if (clase == 3)
+        return QStringLiteral("Clase = 3 AND Estado = 'Q'");
+    return QStringLiteral("Clase = ") + num(clase) + QStringLiteral(" AND Estado IN ('Q', 'U')") +
+           (clase == 2 ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kPaso +
+                             QStringLiteral(" J WHERE J.IdArticulo = ") + kPaso +
+                             QStringLiteral(
+                                 ".IdArticulo AND J.Ajeno = 0 AND J.Clase = 1 AND J.Estado IN ('Q', 'U'))")
+                       : QString());
+}
+
 bool nombrarDejados(int clase, long cuenta, int cuantas, Dejados& nombres, QString& error)
 {
     if (cuenta == 0 || cuantas <= 0)
@@ -1704,9 +1753,8 @@ bool nombrarDejados(int clase, long cuenta, int cuantas, Dejados& nombres, QStri
                             : clase == 2 ? QStringLiteral("V_MA_PRECIOS")
                                          : QStringLiteral("V_MA_PRECIOS_BORRADOR")) +
                            QStringLiteral(" R WHERE R.ID = IdFila), IdArticulo), IdLista FROM ") + kPaso +
-                           QStringLiteral(" WHERE Clase = ") + num(clase) +
-                           QStringLiteral(" AND Estado = 'Q' ORDER BY IdArticulo, IdLista LIMIT ") +
-                           num(cuantas)),
+                           QStringLiteral(" WHERE ") + dejadoEnPaso(clase) +
+                           QStringLiteral(" ORDER BY IdArticulo, IdLista LIMIT ") + num(cuantas)),
                 {}, r, error))
         return false;
     if (r.rows)
@@ -1863,11 +1911,11 @@ bool cerrarPaso(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& 
     // The rows left ('Q') and gone ('G') of each kind, counted in one pass over the step.
     long cuentas[3][2] = {};
     if (!leerCuentas(
-            soloSqlite(
-                QStringLiteral("SELECT SUM(Clase = 1 AND Estado = 'Q'), SUM(Clase = 1 AND Estado = 'G'), "
-                               "SUM(Clase = 2 AND Estado = 'Q'), SUM(Clase = 2 AND Estado = 'G'), "
-                               "SUM(Clase = 3 AND Estado = 'Q'), SUM(Clase = 3 AND Estado = 'G') FROM ") +
-                kPaso + QStringLiteral(" WHERE Estado IN ('Q', 'G')")),
+            soloSqlite(QStringLiteral("SELECT SUM(") + dejadoEnPaso(1) +
+                       QStringLiteral("), SUM(Clase = 1 AND Estado = 'G'), SUM(") + dejadoEnPaso(2) +
+                       QStringLiteral("), SUM(Clase = 2 AND Estado = 'G'), SUM(") + dejadoEnPaso(3) +
+                       QStringLiteral("), SUM(Clase = 3 AND Estado = 'G') FROM ") + kPaso +
+                       QStringLiteral(" WHERE Estado IN ('Q', 'U', 'G')")),
             {},
             {&cuentas[0][0], &cuentas[0][1], &cuentas[1][0], &cuentas[1][1], &cuentas[2][0], &cuentas[2][1]},
             error))
@@ -2304,7 +2352,7 @@ SentenciaDialecto SentenciaCuentasAnterior(int n, Clase c, bool tipoNulo)
         const QString fila = aliasDe(c);
         const QString presente = fila + QStringLiteral(".IDARTICULO IS NOT NULL");
         const QString difiere = c == Clase::Articulo ? articuloDifiere(sqlite)
-                                : c == Clase::Fila   ? filaDifiere(sqlite)
+                                : c == Clase::Fila   ? filaDelArticuloDifiere(n, sqlite)
                                                      : borradorDifiere(sqlite);
         const QString une = c == Clase::Articulo ? QStringLiteral("A.IDARTICULO = S.IdArticulo")
                             : c == Clase::Fila
@@ -2335,9 +2383,9 @@ SentenciaDialecto SentenciaNombresAnterior(int n, Clase c, bool tipoNulo, bool d
     const auto sql = [&](const QString& cuenta, bool sqlite) {
         const QString fila = aliasDe(c);
         const QString difiere = c == Clase::Articulo ? articuloDifiere(sqlite)
-                                : c == Clase::Fila   ? filaDifiere(sqlite)
+                                : c == Clase::Fila   ? filaDelArticuloDifiere(n, sqlite)
                                                      : borradorDifiere(sqlite);
-        const qsizetype desde = cuenta.indexOf(QStringLiteral(" FROM V_AV_AzeciosSnapshot S"));
+        const qsizetype desde = cuenta.lastIndexOf(QStringLiteral(" FROM V_AV_AzeciosSnapshot S LEFT JOIN "));
         return QStringLiteral("SELECT ") +
                (sqlite ? QString() : QStringLiteral("TOP ") + num(cuantas) + QLatin1Char(' ')) +
                QStringLiteral("S.IdArticulo, S.IdLista") + cuenta.mid(desde) + QStringLiteral(" AND ") +
@@ -2519,6 +2567,35 @@ bool restaurarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
                        ResultadoAnulacion& r, std::vector<std::pair<QString, QString>>* borradores,
                        QString& error)
 {
+    if (c == Clase::Articulo) {
+        const auto dejados = [&](bool sqlite) {
+            return QStringLiteral("INSERT INTO ") + (sqlite ? kTablaDejadosSqlite : kTablaDejados) +
+                   QStringLiteral(
+                       " (IdArticulo) SELECT DISTINCT S.IdArticulo FROM V_AV_AzeciosSnapshot S JOIN "
+                       "V_MA_ARTICULOS A ON A.IDARTICULO = S.IdArticulo WHERE ") +
+                   copiaDeArticulo(n) + QStringLiteral(" AND ") + articuloDifiere(sqlite) +
+                   QStringLiteral(" AND NOT (") + libre(n, c, sqlite, false) + QLatin1Char(')');
+        };
+        // Those with a price-list row left (its article not among them yet).
+        const auto porFila = [&](bool tipoNulo, bool sqlite) {
+            const QString tabla = sqlite ? kTablaDejadosSqlite : kTablaDejados;
+            return QStringLiteral("INSERT INTO ") + tabla +
+                   QStringLiteral(
+                       " (IdArticulo) SELECT DISTINCT S.IdArticulo FROM V_AV_AzeciosSnapshot S JOIN "
+                       "V_MA_PRECIOS P ON ") +
+                   claveDeFila(tipoNulo) + QStringLiteral(" WHERE ") + copiaDeFila(n) +
+                   (tipoNulo ? QStringLiteral(" AND S.TipoLista = ''")
+                             : QStringLiteral(" AND S.TipoLista <> ''")) +
+                   QStringLiteral(" AND ") + filaDifiere(sqlite) + QStringLiteral(" AND NOT (") +
+                   libre(n, Clase::Fila, sqlite) + QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM ") +
+                   tabla + QStringLiteral(" D WHERE D.IdArticulo = S.IdArticulo)");
+        };
+        if (!EjecutarSqlAnulacion({QStringLiteral("DELETE FROM ") + kTablaDejados, QString()}, error) ||
+            !EjecutarSqlAnulacion({dejados(false), dejados(true)}, error, paso) ||
+            !EjecutarSqlAnulacion({porFila(false, false), porFila(false, true)}, error, paso) ||
+            !EjecutarSqlAnulacion({porFila(true, false), porFila(true, true)}, error, paso))
+            return false;
+    }
     for (const bool tipoNulo : c == Clase::Fila ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
         long copias = 0;
         long presentes = 0;
@@ -2952,7 +3029,14 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
     }
     if (r.desdeSnapshot) {
         quitarTablaTemporal(kTablaSiguientes);
-        if (!conVersiones && !EjecutarSqlAnulacion(SentenciaCrearSiguientes(), error))
+        quitarTablaTemporal(kTablaDejados);
+        if (!conVersiones &&
+            (!EjecutarSqlAnulacion(SentenciaCrearSiguientes(), error) ||
+             !EjecutarSqlAnulacion({QStringLiteral("CREATE TABLE ") + kTablaDejados +
+                                        QStringLiteral(" (IdArticulo nvarchar(25) COLLATE "
+                                                       "DATABASE_DEFAULT NOT NULL PRIMARY KEY)"),
+                                    QString()},
+                                   error)))
             return fallar(error);
         const SentenciaDialecto siguientes = SentenciaSiguientes(n);
         // Whether an earlier reception was undone, whose undo this one may complete.
@@ -3019,6 +3103,7 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
                 return detenida();
         }
         quitarTablaTemporal(kTablaSiguientes);
+        quitarTablaTemporal(kTablaDejados);
     } else if (!reconstruir(n, columnaProveedor, t0, t1, r, error, tramos, seguir)) {
         return error.isEmpty() ? detenida() : fallar(error);
     }
