@@ -1737,12 +1737,12 @@ QString dejadoEnPaso(int clase)
     return QStringLiteral("Clase = ") + num(clase) + QStringLiteral(" AND Estado IN ('Q', 'U')") +
            (clase == 2 ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kPaso +
                              QStringLiteral(" J WHERE J.IdArticulo = ") + kPaso +
-                             QStringLiteral(
-                                 ".IdArticulo AND J.Ajeno = 0 AND J.Clase = 1 AND J.Estado IN ('Q', 'U'))")
+                             QStringLiteral(".IdArticulo AND J.Clase = 1 AND J.Estado IN ('Q', 'U'))")
                        : QString());
 }
 
-bool nombrarDejados(int clase, long cuenta, int cuantas, Dejados& nombres, QString& error)
+bool nombrarDejados(int clase, const QString& donde, long cuenta, int cuantas, Dejados& nombres,
+                    QString& error)
 {
     if (cuenta == 0 || cuantas <= 0)
         return true;
@@ -1753,7 +1753,7 @@ bool nombrarDejados(int clase, long cuenta, int cuantas, Dejados& nombres, QStri
                             : clase == 2 ? QStringLiteral("V_MA_PRECIOS")
                                          : QStringLiteral("V_MA_PRECIOS_BORRADOR")) +
                            QStringLiteral(" R WHERE R.ID = IdFila), IdArticulo), IdLista FROM ") + kPaso +
-                           QStringLiteral(" WHERE ") + dejadoEnPaso(clase) +
+                           QStringLiteral(" WHERE ") + donde +
                            QStringLiteral(" ORDER BY IdArticulo, IdLista LIMIT ") + num(cuantas)),
                 {}, r, error))
         return false;
@@ -1908,28 +1908,46 @@ bool quitarBorradoresCreados(const std::vector<std::pair<QString, QString>>& cre
 // created: deleted while they hold a version of the reception's, else left.
 bool cerrarPaso(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, QString& error)
 {
-    // The rows left ('Q') and gone ('G') of each kind, counted in one pass over the step.
+    // The rows left ('Q', 'U') and gone ('G') of each kind, counted in one pass over the step; the
+    // articles left apart for another program's write between two stretches of the reception.
     long cuentas[3][2] = {};
-    if (!leerCuentas(
-            soloSqlite(QStringLiteral("SELECT SUM(") + dejadoEnPaso(1) +
-                       QStringLiteral("), SUM(Clase = 1 AND Estado = 'G'), SUM(") + dejadoEnPaso(2) +
-                       QStringLiteral("), SUM(Clase = 2 AND Estado = 'G'), SUM(") + dejadoEnPaso(3) +
-                       QStringLiteral("), SUM(Clase = 3 AND Estado = 'G') FROM ") + kPaso +
-                       QStringLiteral(" WHERE Estado IN ('Q', 'U', 'G')")),
-            {},
-            {&cuentas[0][0], &cuentas[0][1], &cuentas[1][0], &cuentas[1][1], &cuentas[2][0], &cuentas[2][1]},
-            error))
+    long durante = 0;
+    const QString conAjeno = dejadoEnPaso(1) + QStringLiteral(" AND Ajeno = 1");
+    const QString sinAjeno = dejadoEnPaso(1) + QStringLiteral(" AND Ajeno = 0");
+    if (!leerCuentas(soloSqlite(QStringLiteral("SELECT SUM(") + sinAjeno +
+                                QStringLiteral("), SUM(Clase = 1 AND Estado = 'G'), SUM(") + dejadoEnPaso(2) +
+                                QStringLiteral("), SUM(Clase = 2 AND Estado = 'G'), SUM(") + dejadoEnPaso(3) +
+                                QStringLiteral("), SUM(Clase = 3 AND Estado = 'G'), SUM(") + conAjeno +
+                                QStringLiteral(") FROM ") + kPaso +
+                                QStringLiteral(" WHERE Estado IN ('Q', 'U', 'G')")),
+                     {},
+                     {&cuentas[0][0], &cuentas[0][1], &cuentas[1][0], &cuentas[1][1], &cuentas[2][0],
+                      &cuentas[2][1], &durante},
+                     error))
         return false;
+    if (!nombrarDejados(1, conAjeno, durante,
+                        Dejados::kNombrados - static_cast<int>(r.articulosDurante.codigos.size()),
+                        r.articulosDurante, error))
+        return false;
+    r.articulosDurante.cuenta += durante;
     for (const int clase : {1, 2, 3}) {
         Dejados& nombres = clase == 1   ? r.articulosCambiados
                            : clase == 2 ? r.filasCambiadas
                                         : r.borradoresDejados;
         const long dejadas = cuentas[clase - 1][0];
         const long idas = cuentas[clase - 1][1];
-        if (!nombrarDejados(clase, dejadas, Dejados::kNombrados - static_cast<int>(nombres.codigos.size()),
-                            nombres, error))
+        if (!nombrarDejados(clase, clase == 1 ? sinAjeno : dejadoEnPaso(clase), dejadas,
+                            Dejados::kNombrados - static_cast<int>(nombres.codigos.size()), nombres, error))
             return false;
         nombres.cuenta += dejadas;
+        // The rows gone since, by the codes their copies hold (another program may have added a
+        // row under the same code again).
+        Dejados& idos = clase == 1 ? r.articulosIdos : clase == 2 ? r.filasIdas : r.borradoresIdos;
+        if (!nombrarDejados(clase,
+                            QStringLiteral("Clase = ") + num(clase) + QStringLiteral(" AND Estado = 'G'"),
+                            idas, Dejados::kNombrados - static_cast<int>(idos.codigos.size()), idos, error))
+            return false;
+        idos.cuenta += idas;
         (clase == 1   ? r.articulosSinRestaurar
          : clase == 2 ? r.filasSinRestaurar
                       : r.borradoresSinRestaurar) += idas;
@@ -2313,7 +2331,8 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
         }
     if (!borrar.isEmpty() && !borrarArticulos(borrar, error))
         return false;
-    (enCadena ? r.completadas : r.creados) += borrar.size();
+    // What an undo that completes an earlier one deletes is counted as deleted too.
+    r.creados += borrar.size();
     return true;
 }
 
@@ -3003,10 +3022,13 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
         r = ResultadoAnulacion();
         r.cancelada = true;
         r.parcial = true;
-        r.error =
-            QStringLiteral("Se detuvo la anulacion de la sincronizacion ") + num(n) +
-            QStringLiteral(" a pedido del usuario. Lo anulado hasta aqui quedo grabado y la sincronizacion "
-                           "no se marco como anulada: anulela de nuevo para completarla.");
+        r.error = QStringLiteral("Se detuvo la anulacion de la sincronizacion ") + num(n) +
+                  QStringLiteral(" a pedido del usuario. Hasta ahi se devolvieron ") + num(hecho.articulos) +
+                  QStringLiteral(" articulos a su precio anterior y ") + num(hecho.filas) +
+                  QStringLiteral(" filas de listas de precios, y se borraron ") + num(hecho.creados) +
+                  QStringLiteral(
+                      " articulos dados de alta. Lo anulado hasta aqui quedo grabado y la sincronizacion "
+                      "no se marco como anulada: anulela de nuevo para completarla.");
         r.articulos = hecho.articulos;
         r.filas = hecho.filas;
         r.creados = hecho.creados;
@@ -3193,8 +3215,9 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
     // stopped before its mark) and that created nothing has nothing to undo.
     const long hechas = r.articulos + r.filas + r.borradores + r.borradoresQuitados + r.creados + r.fechas +
                         r.filasDeLaRecepcion + r.borradoresCambiados + r.completadas;
-    const long dejadas = r.articulosCambiados.cuenta + r.filasCambiadas.cuenta + r.borradoresDejados.cuenta +
-                         r.creadosCambiados.cuenta + r.creadosNombrados.cuenta + r.creadosDeOtra;
+    const long dejadas = r.articulosCambiados.cuenta + r.articulosDurante.cuenta + r.filasCambiadas.cuenta +
+                         r.borradoresDejados.cuenta + r.creadosCambiados.cuenta + r.creadosNombrados.cuenta +
+                         r.creadosDeOtra;
     if (hechas == 0 && dejadas == 0 && !altas && !cambios)
         return nadaQueAnular();
 
@@ -3236,12 +3259,26 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
     const QString crlf = QStringLiteral("\r\n");
     // What the undo leaves as it is: the message says "exactamente" only when nothing is.
     QStringList quedan;
+    // The first codes of a kind, and how many more.
+    const auto codigosDe = [](const Dejados& d, long cuenta) {
+        if (d.codigos.isEmpty())
+            return QString();
+        QStringList nombrados = d.codigos;
+        nombrados.sort();
+        QString codigos = QStringLiteral(": ") + nombrados.join(QStringLiteral(", "));
+        if (cuenta > d.codigos.size())
+            codigos += QStringLiteral(" y ") + num(cuenta - d.codigos.size()) + QStringLiteral(" mas");
+        return codigos;
+    };
     if (r.articulosSinRestaurar > 0)
-        quedan << num(r.articulosSinRestaurar) + QStringLiteral(" articulos que ya no existen");
+        quedan << num(r.articulosSinRestaurar) + QStringLiteral(" articulos que ya no existen") +
+                      codigosDe(r.articulosIdos, r.articulosSinRestaurar);
     if (r.filasSinRestaurar > 0)
-        quedan << num(r.filasSinRestaurar) + QStringLiteral(" filas de listas de precios que ya no existen");
+        quedan << num(r.filasSinRestaurar) + QStringLiteral(" filas de listas de precios que ya no existen") +
+                      codigosDe(r.filasIdas, r.filasSinRestaurar);
     if (r.borradoresSinRestaurar > 0)
-        quedan << num(r.borradoresSinRestaurar) + QStringLiteral(" precios borrador que ya no existen");
+        quedan << num(r.borradoresSinRestaurar) + QStringLiteral(" precios borrador que ya no existen") +
+                      codigosDe(r.borradoresIdos, r.borradoresSinRestaurar);
     if (r.filasDeLaRecepcion > 0)
         quedan << num(r.filasDeLaRecepcion) +
                       QStringLiteral(
@@ -3277,6 +3314,10 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
     };
     const QString cambiaron = QStringLiteral(" cambiaron despues de esta sincronizacion y quedan como estan");
     dejados(r.articulosCambiados, QStringLiteral("articulos") + cambiaron);
+    dejados(r.articulosDurante,
+            QStringLiteral(
+                "articulos cambiaron durante esta sincronizacion (otro programa los escribio entre dos "
+                "de sus tramos) y quedan como estan"));
     dejados(r.filasCambiadas, QStringLiteral("filas de listas de precios") + cambiaron);
     dejados(r.borradoresDejados, QStringLiteral("precios borrador") + cambiaron);
     dejados(r.creadosCambiados, QStringLiteral("articulos que dio de alta") + cambiaron);

@@ -699,7 +699,9 @@ TEST_P(AnteriorAlRegistroOrdenTest, AReceptionMadeBeforeTheVersionsIsUndoneOnlyW
         SCOPED_TRACE(mensajeB.toStdString());
         EXPECT_FALSE(r.anteriorAlRegistro);
         EXPECT_EQ(r.articulosCambiados.cuenta + r.filasCambiadas.cuenta + r.creadosCambiados.cuenta, 0);
-        EXPECT_EQ(r.completadas, 6);
+        // Five rows back past A, and A's article 109 deleted (counted as deleted).
+        EXPECT_EQ(r.completadas, 5);
+        EXPECT_EQ(r.creados, 1);
         EXPECT_EQ(ordenados(r.sinComprobar.codigos),
                   (QStringList{QStringLiteral("101"), QStringLiteral("101 (lista 1)"),
                                QStringLiteral("101 (lista 10)"), QStringLiteral("106"),

@@ -513,12 +513,15 @@ TEST_F(AnulacionVentanaTest, TwoReceptionsUndoneInEitherOrderGiveBackWhatWasBefo
                 "estan: X")))
                 << mensaje.toStdString();
             EXPECT_EQ(estado(), trasB) << "B's prices and X stay";
-            // B's own rows (Y's and X's), then A's that A's undo left: Y's two rows, and X.
+            // B's own rows (Y's and X's), then A's that A's undo left: Y's two rows, and X deleted.
             const QString completa =
                 anular(b, QStringLiteral("Articulos devueltos a su precio anterior: 2\r\nFilas "
                                          "de listas de precios devueltas: 2\r\n"));
+            // X, which A created, is counted as deleted.
+            EXPECT_TRUE(completa.contains(QStringLiteral("Articulos dados de alta que se borraron: 1\r\n")))
+                << completa.toStdString();
             EXPECT_TRUE(completa.contains(QStringLiteral("Valores que una anulacion anterior dejo y ahora se "
-                                                         "devolvieron: 3\r\n")))
+                                                         "devolvieron: 2\r\n")))
                 << completa.toStdString();
             EXPECT_TRUE(completa.endsWith(
                 QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")))
@@ -674,9 +677,15 @@ TEST_F(AnulacionVentanaTest, TheUndoShowsItsProgressInTheBannerAndCancelStopsItB
     prueba.start();
     const QString mensaje =
         anular(n, QStringLiteral("Se detuvo la anulacion de la sincronizacion %1 a pedido del "
-                                 "usuario. Lo anulado hasta aqui quedo grabado")
+                                 "usuario. Hasta ahi se devolvieron ")
                       .arg(n));
     prueba.stop();
+    // It says how much it had given back.
+    EXPECT_TRUE(mensaje.contains(QRegularExpression(QStringLiteral(
+        "Hasta ahi se devolvieron \\d+ articulos a su precio anterior y \\d+ filas de listas "
+        "de precios, y se borraron \\d+ articulos dados de alta\\. Lo anulado hasta aqui quedo "
+        "grabado"))))
+        << mensaje.toStdString();
     ASSERT_EQ(lineasAlPulsar.size(), 3) << "the banner showed no step";
     EXPECT_EQ(titulo, QStringLiteral("Anular"));
     EXPECT_EQ(lineasAlPulsar[0], QStringLiteral("Anulando la sincronizacion %1").arg(n));
