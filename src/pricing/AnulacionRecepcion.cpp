@@ -497,11 +497,13 @@ QString comoLaHalloLaSiguiente(int n, Clase c, bool sqlite)
     }
     const QString clave = QStringLiteral(".IdArticulo = S.IdArticulo AND %1.IdLista = S.IdLista AND "
                                          "%1.TipoLista = S.TipoLista");
+    // Where no later reception that stands copied the row (see libreDespues), the first later one that
+    // copied it is the first undone one that did: sought among the undos' records, through their key.
     return QStringLiteral("NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = (SELECT "
-                          "MIN(T.Transmision) FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L2 ON "
-                          "L2.Transmision = T.Transmision AND L2") +
-           clave.arg(QStringLiteral("L2")) + QStringLiteral(" WHERE T.Tipo = 'P' AND T.Transmision > ") +
-           num(n) + QStringLiteral(") AND L") + clave.arg(QStringLiteral("L")) + QStringLiteral(" AND ") +
+                          "MIN(Z.Transmision) FROM V_AV_AzeciosAnuladas Z JOIN V_AV_AzeciosSnapshot L2 ON "
+                          "L2.Transmision = Z.Transmision AND L2") +
+           clave.arg(QStringLiteral("L2")) + QStringLiteral(" WHERE Z.Transmision > ") + num(n) +
+           QStringLiteral(") AND L") + clave.arg(QStringLiteral("L")) + QStringLiteral(" AND ") +
            difieren(p, sqlite) + QLatin1Char(')');
 }
 

@@ -261,9 +261,9 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
                QStringLiteral(" OR W.Transmision = 7 AND (W.Ajeno = 1 OR W.Quedo = 1 OR ") + registro +
                QStringLiteral(
                    "))) AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = "
-                   "(SELECT MIN(T.Transmision) FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L2 "
-                   "ON L2.Transmision = T.Transmision AND L2.IdArticulo = S.IdArticulo AND L2.IdLista "
-                   "= S.IdLista AND L2.TipoLista = S.TipoLista WHERE T.Tipo = 'P' AND T.Transmision > "
+                   "(SELECT MIN(Z.Transmision) FROM V_AV_AzeciosAnuladas Z JOIN V_AV_AzeciosSnapshot L2 "
+                   "ON L2.Transmision = Z.Transmision AND L2.IdArticulo = S.IdArticulo AND L2.IdLista "
+                   "= S.IdLista AND L2.TipoLista = S.TipoLista WHERE Z.Transmision > "
                    "7) AND L.IdArticulo = S.IdArticulo AND L.IdLista = S.IdLista AND L.TipoLista = "
                    "S.TipoLista AND ") +
                hallada +
