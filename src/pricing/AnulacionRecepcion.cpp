@@ -1654,6 +1654,15 @@ QString recepcionPreviaDe(const QString& x)
 // whether any copy could be followed (when not, no row counts as completed, Previa or Alta).
 bool seguirCopias(int n, bool& seguidas, QString& error)
 {
+    // A copy made while its row had no version of a reception's stretch: none yet (before the
+    // versions), or one the triggers gave a write of another program's, or of a reception an
+    // earlier version of the program made on a database with versions.
+    const auto sinTramo = [](const QString& x) {
+        return QStringLiteral("(") + x +
+               QStringLiteral(".Version IS NULL OR NOT EXISTS (SELECT 1 FROM "
+                              "V_AV_AzeciosTramos R WHERE R.Version = ") +
+               x + QStringLiteral(".Version))");
+    };
     seguidas = false;
     const auto nativa = [&](const QString& sql) { return EjecutarSqlAnulacion(soloSqlite(sql), error); };
     // Most steps have nothing to follow: no row going back holds a version of an undone reception,
@@ -1663,16 +1672,16 @@ bool seguirCopias(int n, bool& seguidas, QString& error)
         const QString x = kPaso;
         ado::Value hay;
         if (!ValorEscalarSql(
-                soloSqlite(
-                    QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + x +
-                    QStringLiteral(" WHERE Estado = 'D' AND (") +
-                    recepcionAnuladaDe(x + QStringLiteral(".Version")) +
-                    QStringLiteral(" IS NOT NULL OR Version IS NULL AND Clase IN (1, 2) AND EXISTS (SELECT 1 "
-                                   "FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision < ") +
-                    num(n) +
-                    QStringLiteral(
-                        " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
-                        "Z.Transmision))))")),
+                soloSqlite(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + x +
+                           QStringLiteral(" WHERE Estado = 'D' AND (") +
+                           recepcionAnuladaDe(x + QStringLiteral(".Version")) +
+                           QStringLiteral(" IS NOT NULL OR ") + sinTramo(x) +
+                           QStringLiteral(" AND Clase IN (1, 2) AND EXISTS (SELECT 1 "
+                                          "FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision < ") +
+                           num(n) +
+                           QStringLiteral(
+                               " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
+                               "Z.Transmision))))")),
                 hay, error))
             return false;
         if (hay.toInt64() == 0)
@@ -1687,12 +1696,11 @@ bool seguirCopias(int n, bool& seguidas, QString& error)
             // A copy made while its row had no version yet: the row's last writer may be an undone
             // reception made before the versions (its undo left the row for this reception's).
             !nativa(QStringLiteral("UPDATE ") + x + QStringLiteral(" SET Anterior = ") +
-                    recepcionPreviaDe(x) +
-                    QStringLiteral(
-                        " WHERE Estado = 'D' AND Sigue = 1 AND Version IS NULL AND Clase IN (1, 2)")) ||
+                    recepcionPreviaDe(x) + QStringLiteral(" WHERE Estado = 'D' AND Sigue = 1 AND ") +
+                    sinTramo(x) + QStringLiteral(" AND Clase IN (1, 2)")) ||
             !nativa(QStringLiteral("UPDATE ") + x +
-                    QStringLiteral(" SET Previa = 1 WHERE Estado = 'D' AND Sigue = 1 AND Version IS NULL AND "
-                                   "Anterior IS NOT NULL")) ||
+                    QStringLiteral(" SET Previa = 1 WHERE Estado = 'D' AND Sigue = 1 AND ") + sinTramo(x) +
+                    QStringLiteral(" AND Anterior IS NOT NULL")) ||
             !nativa(QStringLiteral("UPDATE ") + x +
                     QStringLiteral(" SET Sigue = 0 WHERE Estado = 'D' AND Sigue = 1 AND Anterior IS NULL")) ||
             // The copies of a reception made before the versions name no row's ID.
@@ -1700,8 +1708,8 @@ bool seguirCopias(int n, bool& seguidas, QString& error)
                     QStringLiteral(" SET CopiaAnterior = (SELECT MIN(L.Id) FROM V_AV_AzeciosSnapshot L WHERE "
                                    "L.Transmision = ") +
                     x + QStringLiteral(".Anterior AND L.IdArticulo = ") + x +
-                    QStringLiteral(".IdArticulo AND (L.IdFila = ") + x + QStringLiteral(".IdFila OR ") + x +
-                    QStringLiteral(".Version IS NULL AND L.IdFila IS NULL) AND L.IdLista = ") + x +
+                    QStringLiteral(".IdArticulo AND (L.IdFila = ") + x + QStringLiteral(".IdFila OR ") +
+                    sinTramo(x) + QStringLiteral(" AND L.IdFila IS NULL) AND L.IdLista = ") + x +
                     QStringLiteral(".IdLista AND L.TipoLista = ") + x +
                     QStringLiteral(".TipoLista) WHERE Estado = 'D' AND Sigue = 1")) ||
             !nativa(QStringLiteral("UPDATE ") + x +

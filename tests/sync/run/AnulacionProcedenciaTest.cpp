@@ -186,6 +186,36 @@ protected:
         return l;
     }
 
+    // Reception n as a program of the version before leaves it on a database with versions: the
+    // record of what it wrote (V_AV_AzeciosGrabados), no stretch of versions (its writes keep the
+    // versions the triggers gave them).
+    void comoProgramaAnterior(int anterior)
+    {
+        const QString n = QString::number(anterior);
+        const QString suyos =
+            QStringLiteral("(SELECT IdArticulo FROM V_AV_AzeciosSnapshot WHERE Transmision = %1 "
+                           "UNION SELECT IdArticulo FROM V_AV_AzeciosProvHis WHERE Transmision = %1 "
+                           "AND Tipo = 'A')")
+                .arg(n);
+        base.execNative(QStringLiteral("DELETE FROM V_AV_AzeciosTramos WHERE Transmision = %1; DELETE FROM "
+                                       "V_AV_AzeciosAjenos WHERE Transmision = %1")
+                            .arg(n));
+        base.execNative(
+            QStringLiteral(
+                "INSERT INTO V_AV_AzeciosGrabados (Transmision, IdArticulo, IdLista, TipoLista, Articulo, "
+                "IdFila, Costo, Impuestos, Precio1, Precio2, Precio3, Precio4, Precio5, Precio6, Precio7, "
+                "Precio8, Utilidad, TasaIVA, FhUltimoCosto, Texto, Descripcion) SELECT %1, IDARTICULO, '', "
+                "'', IDARTICULO, ID, COSTO, IMPUESTOS, PRECIO1, PRECIO2, PRECIO3, PRECIO4, PRECIO5, PRECIO6, "
+                "PRECIO7, PRECIO8, UTILIDAD, TASAIVA, FHULTIMOCOSTO, OBSERVACIONES, DESCRIPCION FROM "
+                "V_MA_ARTICULOS WHERE IDARTICULO IN %2; INSERT INTO V_AV_AzeciosGrabados (Transmision, "
+                "IdArticulo, IdLista, TipoLista, Articulo, IdFila, Costo, Precio1, Precio2, Precio3, "
+                "Precio4, "
+                "Precio5, Precio6, Precio7, Precio8, Utilidad) SELECT %1, IDARTICULO, IDLISTA, "
+                "IFNULL(TIPOLISTA, ''), IDARTICULO, ID, COSTO, PRECIO1, PRECIO2, PRECIO3, PRECIO4, PRECIO5, "
+                "PRECIO6, PRECIO7, PRECIO8, UTILIDAD FROM V_MA_PRECIOS WHERE IDARTICULO IN %2")
+                .arg(n, suyos));
+    }
+
     QString usuarioAnterior;
     QTemporaryDir carpeta;
 };
@@ -746,6 +776,31 @@ TEST_P(AnteriorAlRegistroOrdenTest, AReceptionMadeBeforeTheVersionsIsUndoneOnlyW
 INSTANTIATE_TEST_SUITE_P(Ordenes, AnteriorAlRegistroOrdenTest, ::testing::Values(true, false),
                          [](const auto& info) { return std::string(info.param ? "AB" : "BA"); });
 
+// An older program's reception, then one of this version over the same articles: the older one's
+// undo leaves them all (the later one wrote them since), and the later one's undo gives them back
+// down to what stood before both, naming what it could not check.
+TEST_F(ProcedenciaTest, ALaterReceptionsUndoCompletesAnOlderProgramsUndo)
+{
+    correr(QStringLiteral("100"));
+    base.execNative(
+        QStringLiteral("UPDATE CORVINA_VERSION SET Desde = datetime('now', 'localtime', '-1 day')"));
+    const QStringList inicial = baseEntera();
+    const int anterior = correr(QStringLiteral("110"));
+    comoProgramaAnterior(anterior);
+    const int b = correr(QStringLiteral("120"));
+
+    pricing::ResultadoAnulacion r;
+    QString mensaje = anular(anterior, &r);
+    EXPECT_EQ(r.articulosCambiados.cuenta, 3) << mensaje.toStdString();
+    mensaje = anular(b, &r);
+    SCOPED_TRACE(mensaje.toStdString());
+    EXPECT_EQ(r.articulos, 3);
+    EXPECT_GT(r.completadas, 0);
+    EXPECT_GT(r.sinComprobar.cuenta, 0);
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
+    comparar(inicial, baseEntera());
+}
+
 // Receptions 2 (A) and 3 of the version before, both made before the versions and recorded by it,
 // undone by this version in either order: the undo of one never takes the other's undo for a later
 // change, and the later one's undo completes what the earlier one's left. Both orders end alike,
@@ -806,28 +861,7 @@ TEST_F(ProcedenciaTest, AReceptionOfAProgramWithoutVersionsOnADatabaseWithThemIs
     const QStringList inicial = baseEntera();
     const int anterior = correr(QStringLiteral("110"),
                                 {{QStringLiteral("N-1"), QStringLiteral("Nuevo uno"), QStringLiteral("50")}});
-    const QString n = QString::number(anterior);
-    const QString suyos =
-        QStringLiteral("(SELECT IdArticulo FROM V_AV_AzeciosSnapshot WHERE Transmision = %1 "
-                       "UNION SELECT IdArticulo FROM V_AV_AzeciosProvHis WHERE Transmision = %1 "
-                       "AND Tipo = 'A')")
-            .arg(n);
-    base.execNative(QStringLiteral("DELETE FROM V_AV_AzeciosTramos WHERE Transmision = %1; DELETE FROM "
-                                   "V_AV_AzeciosAjenos WHERE Transmision = %1")
-                        .arg(n));
-    base.execNative(
-        QStringLiteral(
-            "INSERT INTO V_AV_AzeciosGrabados (Transmision, IdArticulo, IdLista, TipoLista, Articulo, "
-            "IdFila, Costo, Impuestos, Precio1, Precio2, Precio3, Precio4, Precio5, Precio6, Precio7, "
-            "Precio8, Utilidad, TasaIVA, FhUltimoCosto, Texto, Descripcion) SELECT %1, IDARTICULO, '', "
-            "'', IDARTICULO, ID, COSTO, IMPUESTOS, PRECIO1, PRECIO2, PRECIO3, PRECIO4, PRECIO5, PRECIO6, "
-            "PRECIO7, PRECIO8, UTILIDAD, TASAIVA, FHULTIMOCOSTO, OBSERVACIONES, DESCRIPCION FROM "
-            "V_MA_ARTICULOS WHERE IDARTICULO IN %2; INSERT INTO V_AV_AzeciosGrabados (Transmision, "
-            "IdArticulo, IdLista, TipoLista, Articulo, IdFila, Costo, Precio1, Precio2, Precio3, Precio4, "
-            "Precio5, Precio6, Precio7, Precio8, Utilidad) SELECT %1, IDARTICULO, IDLISTA, "
-            "IFNULL(TIPOLISTA, ''), IDARTICULO, ID, COSTO, PRECIO1, PRECIO2, PRECIO3, PRECIO4, PRECIO5, "
-            "PRECIO6, PRECIO7, PRECIO8, UTILIDAD FROM V_MA_PRECIOS WHERE IDARTICULO IN %2")
-            .arg(n, suyos));
+    comoProgramaAnterior(anterior);
 
     pricing::ResultadoAnulacion r;
     QString mensaje = anular(anterior, &r);
