@@ -497,11 +497,13 @@ QString comoLaHalloLaSiguiente(int n, Clase c, bool sqlite)
     }
     const QString clave = QStringLiteral(".IdArticulo = S.IdArticulo AND %1.IdLista = S.IdLista AND "
                                          "%1.TipoLista = S.TipoLista");
+    // Where no later reception that stands copied the row (see libreDespues), the first later one that
+    // copied it is the first undone one that did: sought among the undos' records, through their key.
     return QStringLiteral("NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = (SELECT "
-                          "MIN(T.Transmision) FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L2 ON "
-                          "L2.Transmision = T.Transmision AND L2") +
-           clave.arg(QStringLiteral("L2")) + QStringLiteral(" WHERE T.Tipo = 'P' AND T.Transmision > ") +
-           num(n) + QStringLiteral(") AND L") + clave.arg(QStringLiteral("L")) + QStringLiteral(" AND ") +
+                          "MIN(Z.Transmision) FROM V_AV_AzeciosAnuladas Z JOIN V_AV_AzeciosSnapshot L2 ON "
+                          "L2.Transmision = Z.Transmision AND L2") +
+           clave.arg(QStringLiteral("L2")) + QStringLiteral(" WHERE Z.Transmision > ") + num(n) +
+           QStringLiteral(") AND L") + clave.arg(QStringLiteral("L")) + QStringLiteral(" AND ") +
            difieren(p, sqlite) + QLatin1Char(')');
 }
 
@@ -549,9 +551,36 @@ QString sinHistoriaPosterior(bool sqlite)
            QStringLiteral(" Y WHERE Y.IdArticulo = S.IdArticulo)");
 }
 
-QString libre(int n, Clase c, bool sqlite)
+// The articles of a step of a reception made before the versions that the undo leaves, taken before
+// it writes any back: those something after the reception shows changed, and those one of whose
+// price-list rows it shows changed. An article and its rows go back or stay together.
+const QString kTablaDejados = QStringLiteral("#AnulacionDejados");
+const QString kTablaDejadosSqlite = QStringLiteral("temp.\"#AnulacionDejados\"");
+
+// `conUnidad`: an article goes back only with its rows (see kTablaDejados).
+QString libre(int n, Clase c, bool sqlite, bool conUnidad = true)
 {
-    return libreDespues(n, c, sqlite) + QStringLiteral(" AND ") + sinHistoriaPosterior(sqlite);
+    return libreDespues(n, c, sqlite) + QStringLiteral(" AND ") + sinHistoriaPosterior(sqlite) +
+           (c == Clase::Articulo && conUnidad ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") +
+                                                    (sqlite ? kTablaDejadosSqlite : kTablaDejados) +
+                                                    QStringLiteral(" D WHERE D.IdArticulo = S.IdArticulo)")
+                                              : QString());
+}
+
+// The price-list row P no longer holds its copy S, and its article goes back with it: an article
+// and its rows go back or stay together, named once, by the article (one the undo leaves that no
+// longer holds its copy).
+QString filaDelArticuloDifiere(int n, bool sqlite)
+{
+    Pares articulo = preciosDeFila(QStringLiteral("A"), kPreciosArticulo, QStringLiteral("SA"));
+    articulo.push_back(textoDeFila(QStringLiteral("A.OBSERVACIONES"), sqlite, QStringLiteral("SA")));
+    return filaDifiere(sqlite) + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") +
+           (sqlite ? kTablaDejadosSqlite : kTablaDejados) +
+           QStringLiteral(" D JOIN V_AV_AzeciosSnapshot SA ON SA.Transmision = ") + num(n) +
+           QStringLiteral(
+               " AND SA.IdArticulo = D.IdArticulo AND SA.IdLista = '' AND SA.TipoLista = '' JOIN "
+               "V_MA_ARTICULOS A ON A.IDARTICULO = SA.IdArticulo WHERE D.IdArticulo = S.IdArticulo AND ") +
+           difieren(articulo, sqlite) + QLatin1Char(')');
 }
 
 // The row the copy S is of, by its whole key: a price-list row with its list type as the copy holds
@@ -670,8 +699,8 @@ SentenciaDialecto SentenciaRestaurarListas(int n, bool tipoNulo)
     // The row's whole key, its list type as the copy holds it or, for a copy of a row without a
     // type, NULL: two statements, each sought through the list's unique index.
     const auto condicion = [n](bool sqlite) {
-        return copiaDeFila(n) + QStringLiteral(" AND ") + filaDifiere(sqlite) + QStringLiteral(" AND ") +
-               libre(n, Clase::Fila, sqlite);
+        return copiaDeFila(n) + QStringLiteral(" AND ") + filaDelArticuloDifiere(n, sqlite) +
+               QStringLiteral(" AND ") + libre(n, Clase::Fila, sqlite);
     };
     return {QStringLiteral("UPDATE P SET ") + kAsignacionesFila +
                 QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON ") +
@@ -1573,7 +1602,15 @@ bool clasificarPaso(int n, const std::vector<ado::Value>& paso, QString& error)
                   QStringLiteral(".Actual AND T.Transmision <> ") + num(n) +
                   QStringLiteral(" AND L.IdFila = ") + kPaso + QStringLiteral(".IdFila AND L.IdLista = ") +
                   kPaso + QStringLiteral(".IdLista AND L.TipoLista = ") + kPaso +
-                  QStringLiteral(".TipoLista AND L.Version IS ") + kPaso + QStringLiteral(".Version)"));
+                  QStringLiteral(".TipoLista AND L.Version IS ") + kPaso + QStringLiteral(".Version)")) &&
+           // An article and its price-list rows go back together or stay together: where one of them
+           // stays, those that would go back stay with it ('U').
+           nativa(
+               QStringLiteral("UPDATE ") + kPaso +
+               QStringLiteral(" SET Estado = 'U' WHERE Estado = 'D' AND Clase IN (1, 2) AND EXISTS (SELECT 1 "
+                              "FROM ") +
+               kPaso + QStringLiteral(" J WHERE J.IdArticulo = ") + kPaso +
+               QStringLiteral(".IdArticulo AND J.Ajeno = 0 AND J.Clase IN (1, 2) AND J.Estado = 'Q')"));
 }
 
 // An undone reception made before the versions that wrote last the row of the copy x goes back to
@@ -1617,6 +1654,15 @@ QString recepcionPreviaDe(const QString& x)
 // whether any copy could be followed (when not, no row counts as completed, Previa or Alta).
 bool seguirCopias(int n, bool& seguidas, QString& error)
 {
+    // A copy made while its row had no version of a reception's stretch: none yet (before the
+    // versions), or one the triggers gave a write of another program's, or of a reception an
+    // earlier version of the program made on a database with versions.
+    const auto sinTramo = [](const QString& x) {
+        return QStringLiteral("(") + x +
+               QStringLiteral(".Version IS NULL OR NOT EXISTS (SELECT 1 FROM "
+                              "V_AV_AzeciosTramos R WHERE R.Version = ") +
+               x + QStringLiteral(".Version))");
+    };
     seguidas = false;
     const auto nativa = [&](const QString& sql) { return EjecutarSqlAnulacion(soloSqlite(sql), error); };
     // Most steps have nothing to follow: no row going back holds a version of an undone reception,
@@ -1626,16 +1672,16 @@ bool seguirCopias(int n, bool& seguidas, QString& error)
         const QString x = kPaso;
         ado::Value hay;
         if (!ValorEscalarSql(
-                soloSqlite(
-                    QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + x +
-                    QStringLiteral(" WHERE Estado = 'D' AND (") +
-                    recepcionAnuladaDe(x + QStringLiteral(".Version")) +
-                    QStringLiteral(" IS NOT NULL OR Version IS NULL AND Clase IN (1, 2) AND EXISTS (SELECT 1 "
-                                   "FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision < ") +
-                    num(n) +
-                    QStringLiteral(
-                        " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
-                        "Z.Transmision))))")),
+                soloSqlite(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + x +
+                           QStringLiteral(" WHERE Estado = 'D' AND (") +
+                           recepcionAnuladaDe(x + QStringLiteral(".Version")) +
+                           QStringLiteral(" IS NOT NULL OR ") + sinTramo(x) +
+                           QStringLiteral(" AND Clase IN (1, 2) AND EXISTS (SELECT 1 "
+                                          "FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision < ") +
+                           num(n) +
+                           QStringLiteral(
+                               " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
+                               "Z.Transmision))))")),
                 hay, error))
             return false;
         if (hay.toInt64() == 0)
@@ -1650,12 +1696,11 @@ bool seguirCopias(int n, bool& seguidas, QString& error)
             // A copy made while its row had no version yet: the row's last writer may be an undone
             // reception made before the versions (its undo left the row for this reception's).
             !nativa(QStringLiteral("UPDATE ") + x + QStringLiteral(" SET Anterior = ") +
-                    recepcionPreviaDe(x) +
-                    QStringLiteral(
-                        " WHERE Estado = 'D' AND Sigue = 1 AND Version IS NULL AND Clase IN (1, 2)")) ||
+                    recepcionPreviaDe(x) + QStringLiteral(" WHERE Estado = 'D' AND Sigue = 1 AND ") +
+                    sinTramo(x) + QStringLiteral(" AND Clase IN (1, 2)")) ||
             !nativa(QStringLiteral("UPDATE ") + x +
-                    QStringLiteral(" SET Previa = 1 WHERE Estado = 'D' AND Sigue = 1 AND Version IS NULL AND "
-                                   "Anterior IS NOT NULL")) ||
+                    QStringLiteral(" SET Previa = 1 WHERE Estado = 'D' AND Sigue = 1 AND ") + sinTramo(x) +
+                    QStringLiteral(" AND Anterior IS NOT NULL")) ||
             !nativa(QStringLiteral("UPDATE ") + x +
                     QStringLiteral(" SET Sigue = 0 WHERE Estado = 'D' AND Sigue = 1 AND Anterior IS NULL")) ||
             // The copies of a reception made before the versions name no row's ID.
@@ -1663,8 +1708,8 @@ bool seguirCopias(int n, bool& seguidas, QString& error)
                     QStringLiteral(" SET CopiaAnterior = (SELECT MIN(L.Id) FROM V_AV_AzeciosSnapshot L WHERE "
                                    "L.Transmision = ") +
                     x + QStringLiteral(".Anterior AND L.IdArticulo = ") + x +
-                    QStringLiteral(".IdArticulo AND (L.IdFila = ") + x + QStringLiteral(".IdFila OR ") + x +
-                    QStringLiteral(".Version IS NULL AND L.IdFila IS NULL) AND L.IdLista = ") + x +
+                    QStringLiteral(".IdArticulo AND (L.IdFila = ") + x + QStringLiteral(".IdFila OR ") +
+                    sinTramo(x) + QStringLiteral(" AND L.IdFila IS NULL) AND L.IdLista = ") + x +
                     QStringLiteral(".IdLista AND L.TipoLista = ") + x +
                     QStringLiteral(".TipoLista) WHERE Estado = 'D' AND Sigue = 1")) ||
             !nativa(QStringLiteral("UPDATE ") + x +
@@ -1693,7 +1738,21 @@ bool seguirCopias(int n, bool& seguidas, QString& error)
 
 // The step's rows of a kind that it leaves (`cuenta` of them), the first `cuantas` of their codes (a
 // price-list row's with its list), for the message.
-bool nombrarDejados(int clase, long cuenta, int cuantas, Dejados& nombres, QString& error)
+// A step's row of kind `clase` (of kPaso) that the undo leaves, as the message counts it: an
+// article and its price-list rows left together are named once, by the article.
+QString dejadoEnPaso(int clase)
+{
+    if (clase == 3)
+        return QStringLiteral("Clase = 3 AND Estado = 'Q'");
+    return QStringLiteral("Clase = ") + num(clase) + QStringLiteral(" AND Estado IN ('Q', 'U')") +
+           (clase == 2 ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kPaso +
+                             QStringLiteral(" J WHERE J.IdArticulo = ") + kPaso +
+                             QStringLiteral(".IdArticulo AND J.Clase = 1 AND J.Estado IN ('Q', 'U'))")
+                       : QString());
+}
+
+bool nombrarDejados(int clase, const QString& donde, long cuenta, int cuantas, Dejados& nombres,
+                    QString& error)
 {
     if (cuenta == 0 || cuantas <= 0)
         return true;
@@ -1704,9 +1763,8 @@ bool nombrarDejados(int clase, long cuenta, int cuantas, Dejados& nombres, QStri
                             : clase == 2 ? QStringLiteral("V_MA_PRECIOS")
                                          : QStringLiteral("V_MA_PRECIOS_BORRADOR")) +
                            QStringLiteral(" R WHERE R.ID = IdFila), IdArticulo), IdLista FROM ") + kPaso +
-                           QStringLiteral(" WHERE Clase = ") + num(clase) +
-                           QStringLiteral(" AND Estado = 'Q' ORDER BY IdArticulo, IdLista LIMIT ") +
-                           num(cuantas)),
+                           QStringLiteral(" WHERE ") + donde +
+                           QStringLiteral(" ORDER BY IdArticulo, IdLista LIMIT ") + num(cuantas)),
                 {}, r, error))
         return false;
     if (r.rows)
@@ -1860,28 +1918,46 @@ bool quitarBorradoresCreados(const std::vector<std::pair<QString, QString>>& cre
 // created: deleted while they hold a version of the reception's, else left.
 bool cerrarPaso(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, QString& error)
 {
-    // The rows left ('Q') and gone ('G') of each kind, counted in one pass over the step.
+    // The rows left ('Q', 'U') and gone ('G') of each kind, counted in one pass over the step; the
+    // articles left apart for another program's write between two stretches of the reception.
     long cuentas[3][2] = {};
-    if (!leerCuentas(
-            soloSqlite(
-                QStringLiteral("SELECT SUM(Clase = 1 AND Estado = 'Q'), SUM(Clase = 1 AND Estado = 'G'), "
-                               "SUM(Clase = 2 AND Estado = 'Q'), SUM(Clase = 2 AND Estado = 'G'), "
-                               "SUM(Clase = 3 AND Estado = 'Q'), SUM(Clase = 3 AND Estado = 'G') FROM ") +
-                kPaso + QStringLiteral(" WHERE Estado IN ('Q', 'G')")),
-            {},
-            {&cuentas[0][0], &cuentas[0][1], &cuentas[1][0], &cuentas[1][1], &cuentas[2][0], &cuentas[2][1]},
-            error))
+    long durante = 0;
+    const QString conAjeno = dejadoEnPaso(1) + QStringLiteral(" AND Ajeno = 1");
+    const QString sinAjeno = dejadoEnPaso(1) + QStringLiteral(" AND Ajeno = 0");
+    if (!leerCuentas(soloSqlite(QStringLiteral("SELECT SUM(") + sinAjeno +
+                                QStringLiteral("), SUM(Clase = 1 AND Estado = 'G'), SUM(") + dejadoEnPaso(2) +
+                                QStringLiteral("), SUM(Clase = 2 AND Estado = 'G'), SUM(") + dejadoEnPaso(3) +
+                                QStringLiteral("), SUM(Clase = 3 AND Estado = 'G'), SUM(") + conAjeno +
+                                QStringLiteral(") FROM ") + kPaso +
+                                QStringLiteral(" WHERE Estado IN ('Q', 'U', 'G')")),
+                     {},
+                     {&cuentas[0][0], &cuentas[0][1], &cuentas[1][0], &cuentas[1][1], &cuentas[2][0],
+                      &cuentas[2][1], &durante},
+                     error))
         return false;
+    if (!nombrarDejados(1, conAjeno, durante,
+                        Dejados::kNombrados - static_cast<int>(r.articulosDurante.codigos.size()),
+                        r.articulosDurante, error))
+        return false;
+    r.articulosDurante.cuenta += durante;
     for (const int clase : {1, 2, 3}) {
         Dejados& nombres = clase == 1   ? r.articulosCambiados
                            : clase == 2 ? r.filasCambiadas
                                         : r.borradoresDejados;
         const long dejadas = cuentas[clase - 1][0];
         const long idas = cuentas[clase - 1][1];
-        if (!nombrarDejados(clase, dejadas, Dejados::kNombrados - static_cast<int>(nombres.codigos.size()),
-                            nombres, error))
+        if (!nombrarDejados(clase, clase == 1 ? sinAjeno : dejadoEnPaso(clase), dejadas,
+                            Dejados::kNombrados - static_cast<int>(nombres.codigos.size()), nombres, error))
             return false;
         nombres.cuenta += dejadas;
+        // The rows gone since, by the codes their copies hold (another program may have added a
+        // row under the same code again).
+        Dejados& idos = clase == 1 ? r.articulosIdos : clase == 2 ? r.filasIdas : r.borradoresIdos;
+        if (!nombrarDejados(clase,
+                            QStringLiteral("Clase = ") + num(clase) + QStringLiteral(" AND Estado = 'G'"),
+                            idas, Dejados::kNombrados - static_cast<int>(idos.codigos.size()), idos, error))
+            return false;
+        idos.cuenta += idas;
         (clase == 1   ? r.articulosSinRestaurar
          : clase == 2 ? r.filasSinRestaurar
                       : r.borradoresSinRestaurar) += idas;
@@ -2265,7 +2341,8 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
         }
     if (!borrar.isEmpty() && !borrarArticulos(borrar, error))
         return false;
-    (enCadena ? r.completadas : r.creados) += borrar.size();
+    // What an undo that completes an earlier one deletes is counted as deleted too.
+    r.creados += borrar.size();
     return true;
 }
 
@@ -2304,7 +2381,7 @@ SentenciaDialecto SentenciaCuentasAnterior(int n, Clase c, bool tipoNulo)
         const QString fila = aliasDe(c);
         const QString presente = fila + QStringLiteral(".IDARTICULO IS NOT NULL");
         const QString difiere = c == Clase::Articulo ? articuloDifiere(sqlite)
-                                : c == Clase::Fila   ? filaDifiere(sqlite)
+                                : c == Clase::Fila   ? filaDelArticuloDifiere(n, sqlite)
                                                      : borradorDifiere(sqlite);
         const QString une = c == Clase::Articulo ? QStringLiteral("A.IDARTICULO = S.IdArticulo")
                             : c == Clase::Fila
@@ -2335,9 +2412,9 @@ SentenciaDialecto SentenciaNombresAnterior(int n, Clase c, bool tipoNulo, bool d
     const auto sql = [&](const QString& cuenta, bool sqlite) {
         const QString fila = aliasDe(c);
         const QString difiere = c == Clase::Articulo ? articuloDifiere(sqlite)
-                                : c == Clase::Fila   ? filaDifiere(sqlite)
+                                : c == Clase::Fila   ? filaDelArticuloDifiere(n, sqlite)
                                                      : borradorDifiere(sqlite);
-        const qsizetype desde = cuenta.indexOf(QStringLiteral(" FROM V_AV_AzeciosSnapshot S"));
+        const qsizetype desde = cuenta.lastIndexOf(QStringLiteral(" FROM V_AV_AzeciosSnapshot S LEFT JOIN "));
         return QStringLiteral("SELECT ") +
                (sqlite ? QString() : QStringLiteral("TOP ") + num(cuantas) + QLatin1Char(' ')) +
                QStringLiteral("S.IdArticulo, S.IdLista") + cuenta.mid(desde) + QStringLiteral(" AND ") +
@@ -2519,6 +2596,35 @@ bool restaurarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
                        ResultadoAnulacion& r, std::vector<std::pair<QString, QString>>* borradores,
                        QString& error)
 {
+    if (c == Clase::Articulo) {
+        const auto dejados = [&](bool sqlite) {
+            return QStringLiteral("INSERT INTO ") + (sqlite ? kTablaDejadosSqlite : kTablaDejados) +
+                   QStringLiteral(
+                       " (IdArticulo) SELECT DISTINCT S.IdArticulo FROM V_AV_AzeciosSnapshot S JOIN "
+                       "V_MA_ARTICULOS A ON A.IDARTICULO = S.IdArticulo WHERE ") +
+                   copiaDeArticulo(n) + QStringLiteral(" AND ") + articuloDifiere(sqlite) +
+                   QStringLiteral(" AND NOT (") + libre(n, c, sqlite, false) + QLatin1Char(')');
+        };
+        // Those with a price-list row left (its article not among them yet).
+        const auto porFila = [&](bool tipoNulo, bool sqlite) {
+            const QString tabla = sqlite ? kTablaDejadosSqlite : kTablaDejados;
+            return QStringLiteral("INSERT INTO ") + tabla +
+                   QStringLiteral(
+                       " (IdArticulo) SELECT DISTINCT S.IdArticulo FROM V_AV_AzeciosSnapshot S JOIN "
+                       "V_MA_PRECIOS P ON ") +
+                   claveDeFila(tipoNulo) + QStringLiteral(" WHERE ") + copiaDeFila(n) +
+                   (tipoNulo ? QStringLiteral(" AND S.TipoLista = ''")
+                             : QStringLiteral(" AND S.TipoLista <> ''")) +
+                   QStringLiteral(" AND ") + filaDifiere(sqlite) + QStringLiteral(" AND NOT (") +
+                   libre(n, Clase::Fila, sqlite) + QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM ") +
+                   tabla + QStringLiteral(" D WHERE D.IdArticulo = S.IdArticulo)");
+        };
+        if (!EjecutarSqlAnulacion({QStringLiteral("DELETE FROM ") + kTablaDejados, QString()}, error) ||
+            !EjecutarSqlAnulacion({dejados(false), dejados(true)}, error, paso) ||
+            !EjecutarSqlAnulacion({porFila(false, false), porFila(false, true)}, error, paso) ||
+            !EjecutarSqlAnulacion({porFila(true, false), porFila(true, true)}, error, paso))
+            return false;
+    }
     for (const bool tipoNulo : c == Clase::Fila ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
         long copias = 0;
         long presentes = 0;
@@ -2936,10 +3042,13 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
         r = ResultadoAnulacion();
         r.cancelada = true;
         r.parcial = true;
-        r.error =
-            QStringLiteral("Se detuvo la anulacion de la sincronizacion ") + num(n) +
-            QStringLiteral(" a pedido del usuario. Lo anulado hasta aqui quedo grabado y la sincronizacion "
-                           "no se marco como anulada: anulela de nuevo para completarla.");
+        r.error = QStringLiteral("Se detuvo la anulacion de la sincronizacion ") + num(n) +
+                  QStringLiteral(" a pedido del usuario. Hasta ahi se devolvieron ") + num(hecho.articulos) +
+                  QStringLiteral(" articulos a su precio anterior y ") + num(hecho.filas) +
+                  QStringLiteral(" filas de listas de precios, y se borraron ") + num(hecho.creados) +
+                  QStringLiteral(
+                      " articulos dados de alta. Lo anulado hasta aqui quedo grabado y la sincronizacion "
+                      "no se marco como anulada: anulela de nuevo para completarla.");
         r.articulos = hecho.articulos;
         r.filas = hecho.filas;
         r.creados = hecho.creados;
@@ -2962,7 +3071,14 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
     }
     if (r.desdeSnapshot) {
         quitarTablaTemporal(kTablaSiguientes);
-        if (!conVersiones && !EjecutarSqlAnulacion(SentenciaCrearSiguientes(), error))
+        quitarTablaTemporal(kTablaDejados);
+        if (!conVersiones &&
+            (!EjecutarSqlAnulacion(SentenciaCrearSiguientes(), error) ||
+             !EjecutarSqlAnulacion({QStringLiteral("CREATE TABLE ") + kTablaDejados +
+                                        QStringLiteral(" (IdArticulo nvarchar(25) COLLATE "
+                                                       "DATABASE_DEFAULT NOT NULL PRIMARY KEY)"),
+                                    QString()},
+                                   error)))
             return fallar(error);
         const SentenciaDialecto siguientes = SentenciaSiguientes(n);
         // Whether an earlier reception was undone, whose undo this one may complete.
@@ -3029,6 +3145,7 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
                 return detenida();
         }
         quitarTablaTemporal(kTablaSiguientes);
+        quitarTablaTemporal(kTablaDejados);
     } else if (!reconstruir(n, columnaProveedor, t0, t1, r, error, tramos, seguir)) {
         return error.isEmpty() ? detenida() : fallar(error);
     }
@@ -3118,8 +3235,9 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
     // stopped before its mark) and that created nothing has nothing to undo.
     const long hechas = r.articulos + r.filas + r.borradores + r.borradoresQuitados + r.creados + r.fechas +
                         r.filasDeLaRecepcion + r.borradoresCambiados + r.completadas;
-    const long dejadas = r.articulosCambiados.cuenta + r.filasCambiadas.cuenta + r.borradoresDejados.cuenta +
-                         r.creadosCambiados.cuenta + r.creadosNombrados.cuenta + r.creadosDeOtra;
+    const long dejadas = r.articulosCambiados.cuenta + r.articulosDurante.cuenta + r.filasCambiadas.cuenta +
+                         r.borradoresDejados.cuenta + r.creadosCambiados.cuenta + r.creadosNombrados.cuenta +
+                         r.creadosDeOtra;
     if (hechas == 0 && dejadas == 0 && !altas && !cambios)
         return nadaQueAnular();
 
@@ -3161,12 +3279,26 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
     const QString crlf = QStringLiteral("\r\n");
     // What the undo leaves as it is: the message says "exactamente" only when nothing is.
     QStringList quedan;
+    // The first codes of a kind, and how many more.
+    const auto codigosDe = [](const Dejados& d, long cuenta) {
+        if (d.codigos.isEmpty())
+            return QString();
+        QStringList nombrados = d.codigos;
+        nombrados.sort();
+        QString codigos = QStringLiteral(": ") + nombrados.join(QStringLiteral(", "));
+        if (cuenta > d.codigos.size())
+            codigos += QStringLiteral(" y ") + num(cuenta - d.codigos.size()) + QStringLiteral(" mas");
+        return codigos;
+    };
     if (r.articulosSinRestaurar > 0)
-        quedan << num(r.articulosSinRestaurar) + QStringLiteral(" articulos que ya no existen");
+        quedan << num(r.articulosSinRestaurar) + QStringLiteral(" articulos que ya no existen") +
+                      codigosDe(r.articulosIdos, r.articulosSinRestaurar);
     if (r.filasSinRestaurar > 0)
-        quedan << num(r.filasSinRestaurar) + QStringLiteral(" filas de listas de precios que ya no existen");
+        quedan << num(r.filasSinRestaurar) + QStringLiteral(" filas de listas de precios que ya no existen") +
+                      codigosDe(r.filasIdas, r.filasSinRestaurar);
     if (r.borradoresSinRestaurar > 0)
-        quedan << num(r.borradoresSinRestaurar) + QStringLiteral(" precios borrador que ya no existen");
+        quedan << num(r.borradoresSinRestaurar) + QStringLiteral(" precios borrador que ya no existen") +
+                      codigosDe(r.borradoresIdos, r.borradoresSinRestaurar);
     if (r.filasDeLaRecepcion > 0)
         quedan << num(r.filasDeLaRecepcion) +
                       QStringLiteral(
@@ -3202,6 +3334,10 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
     };
     const QString cambiaron = QStringLiteral(" cambiaron despues de esta sincronizacion y quedan como estan");
     dejados(r.articulosCambiados, QStringLiteral("articulos") + cambiaron);
+    dejados(r.articulosDurante,
+            QStringLiteral(
+                "articulos cambiaron durante esta sincronizacion (otro programa los escribio entre dos "
+                "de sus tramos) y quedan como estan"));
     dejados(r.filasCambiadas, QStringLiteral("filas de listas de precios") + cambiaron);
     dejados(r.borradoresDejados, QStringLiteral("precios borrador") + cambiaron);
     dejados(r.creadosCambiados, QStringLiteral("articulos que dio de alta") + cambiaron);

@@ -156,6 +156,14 @@ struct ResultadoAnulacion {
     Dejados creadosCambiados;
     Dejados creadosNombrados;
     long completadas = 0;
+    // Articles another program wrote between two stretches of the reception, which the reception
+    // then wrote again: left, said as changed during it.
+    Dejados articulosDurante;
+    // The rows the undo found gone (deleted since, or deleted and added again under a new row), by
+    // the codes their copies hold (counted in articulosSinRestaurar, ...).
+    Dejados articulosIdos;
+    Dejados filasIdas;
+    Dejados borradoresIdos;
     // A reception made before the versions (or on a database that keeps none): nothing told who
     // wrote a row last. The undo left every row something after the reception showed changed, and
     // names what it wrote back or deleted without being able to tell whether another program had

@@ -180,7 +180,10 @@ protected:
               "PRIMARY "
               "KEY)",
               "CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionNombradosId\" (Id INTEGER PRIMARY KEY)",
-              "CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionCreados\" (Id INTEGER PRIMARY KEY)"})
+              "CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionCreados\" (Id INTEGER PRIMARY KEY)",
+              "CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionDejados\" (IdArticulo TEXT COLLATE SQLSERVER_CI "
+              "NOT NULL "
+              "PRIMARY KEY)"})
             gDB().gCnn.executeNative(QString::fromLatin1(tabla));
         gDB().gCnn.errors().clear();
         QStringList sinIndice;
@@ -258,9 +261,9 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
                QStringLiteral(" OR W.Transmision = 7 AND (W.Ajeno = 1 OR W.Quedo = 1 OR ") + registro +
                QStringLiteral(
                    "))) AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = "
-                   "(SELECT MIN(T.Transmision) FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L2 "
-                   "ON L2.Transmision = T.Transmision AND L2.IdArticulo = S.IdArticulo AND L2.IdLista "
-                   "= S.IdLista AND L2.TipoLista = S.TipoLista WHERE T.Tipo = 'P' AND T.Transmision > "
+                   "(SELECT MIN(Z.Transmision) FROM V_AV_AzeciosAnuladas Z JOIN V_AV_AzeciosSnapshot L2 "
+                   "ON L2.Transmision = Z.Transmision AND L2.IdArticulo = S.IdArticulo AND L2.IdLista "
+                   "= S.IdLista AND L2.TipoLista = S.TipoLista WHERE Z.Transmision > "
                    "7) AND L.IdArticulo = S.IdArticulo AND L.IdLista = S.IdLista AND L.TipoLista = "
                    "S.TipoLista AND ") +
                hallada +
@@ -311,7 +314,10 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
                 "A.UTILIDAD, A.TASAIVA, ISNULL(A.OBSERVACIONES,'') EXCEPT SELECT S.Costo, S.Impuestos, "
                 "S.Precio1, S.Precio2, S.Precio3, S.Precio4, S.Precio5, S.Precio6, S.Precio7, S.Precio8, "
                 "S.Utilidad, S.TasaIVA, COALESCE(S.Texto, ISNULL(A.OBSERVACIONES,'')))") +
-            cambiada);
+            cambiada +
+            // An article goes back only with its price-list rows (the step's articles left, taken first).
+            QStringLiteral(
+                " AND NOT EXISTS (SELECT 1 FROM #AnulacionDejados D WHERE D.IdArticulo = S.IdArticulo)"));
     EXPECT_EQ(
         SentenciaRestaurarListas(7, false).sqlServer,
         QStringLiteral(
@@ -326,6 +332,17 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
                            "P.PRECIO6, P.PRECIO7, P.PRECIO8, P.UTILIDAD EXCEPT SELECT S.Costo, S.Precio1, "
                            "S.Precio2, S.Precio3, S.Precio4, S.Precio5, S.Precio6, S.Precio7, S.Precio8, "
                            "S.Utilidad)") +
+            // A row goes back only with its article: not while the undo leaves the article.
+            QStringLiteral(
+                " AND NOT EXISTS (SELECT 1 FROM #AnulacionDejados D JOIN V_AV_AzeciosSnapshot SA ON "
+                "SA.Transmision = 7 AND SA.IdArticulo = D.IdArticulo AND SA.IdLista = '' AND SA.TipoLista = "
+                "'' "
+                "JOIN V_MA_ARTICULOS A ON A.IDARTICULO = SA.IdArticulo WHERE D.IdArticulo = S.IdArticulo AND "
+                "EXISTS (SELECT A.COSTO, A.IMPUESTOS, A.PRECIO1, A.PRECIO2, A.PRECIO3, A.PRECIO4, A.PRECIO5, "
+                "A.PRECIO6, A.PRECIO7, A.PRECIO8, A.UTILIDAD, A.TASAIVA, ISNULL(A.OBSERVACIONES,'') EXCEPT "
+                "SELECT SA.Costo, SA.Impuestos, SA.Precio1, SA.Precio2, SA.Precio3, SA.Precio4, SA.Precio5, "
+                "SA.Precio6, SA.Precio7, SA.Precio8, SA.Utilidad, SA.TasaIVA, COALESCE(SA.Texto, "
+                "ISNULL(A.OBSERVACIONES,''))))") +
             filaCambiada);
     EXPECT_TRUE(SentenciaRestaurarListas(7, true).sqlServer.contains(
         QStringLiteral("P.IDLISTA = S.IdLista AND P.TIPOLISTA IS NULL AND S.TipoLista = '' AND P.IDARTICULO "
@@ -901,14 +918,16 @@ TEST_F(AnulacionRecepcionTest, TheVersionsAndTheUndosThatKeepToThemSeekThroughAn
     EXPECT_FALSE(cinco.anteriorAlRegistro);
     EXPECT_EQ(cinco.articulos, 75);
     EXPECT_EQ(cinco.articulosCambiados.cuenta, 10);
-    EXPECT_EQ(cinco.filasCambiadas.codigos, QStringList{QStringLiteral("1 (lista 11)")});
+    // Article 1 (left: 6 wrote it since) is named once, its changed row with it.
+    EXPECT_EQ(cinco.filasCambiadas.cuenta, 0);
     EXPECT_EQ(cinco.creadosCambiados.codigos, QStringList{QStringLiteral("900")});
     EXPECT_EQ(cinco.creadosNombrados.codigos, QStringList{QStringLiteral("901")});
     const ResultadoAnulacion seis = AnularRecepcion(6, QStringLiteral("COSTO"));
     FijarFilasPorPasoAnulacion(0);
     ASSERT_TRUE(seis.ok) << seis.error.toStdString();
     EXPECT_EQ(seis.articulos, 11);
-    EXPECT_EQ(seis.completadas, 11) << "ten articles back past reception 5, and its article 900 deleted";
+    EXPECT_EQ(seis.completadas, 10) << "ten articles back past reception 5";
+    EXPECT_EQ(seis.creados, 1) << "reception 5's article 900, deleted";
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"),
                          QStringLiteral("COSTO > 100 AND COSTO <= 185 AND PRECIO1 > 200")),
               85);

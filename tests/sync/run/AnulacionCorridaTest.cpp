@@ -522,7 +522,7 @@ TEST_F(AlLadoTest, RunsSideBySideCopyEachArticleOnceBeforeTheirOwnChangeAndBothU
     ASSERT_TRUE(primera.ok) << primera.error.toStdString();
     EXPECT_EQ(primera.articulos, 300);
     EXPECT_EQ(primera.articulosCambiados.cuenta, 100);
-    EXPECT_EQ(primera.filasCambiadas.cuenta, 100);
+    EXPECT_EQ(primera.filasCambiadas.cuenta, 0) << "each article named once, its row with it";
     EXPECT_EQ(articulos(numero + QStringLiteral(" > 100 AND COSTO = %1 + 300").arg(numero)), 300);
     const pricing::ResultadoAnulacion segunda = pricing::AnularRecepcion(tres, QStringLiteral("COSTO"));
     ASSERT_TRUE(segunda.ok) << segunda.error.toStdString();
@@ -744,13 +744,13 @@ TEST_F(AlLadoTest, AnUndoCompletedAfterALaterReceptionLeavesThatReceptionsPrices
     ASSERT_TRUE(completa.ok) << completa.error.toStdString();
     EXPECT_EQ(completa.articulos, 0);
     EXPECT_EQ(completa.articulosCambiados.cuenta, kArticulos - 100);
-    EXPECT_EQ(completa.filasCambiadas.cuenta, kArticulos - 100);
+    EXPECT_EQ(completa.filasCambiadas.cuenta, 0) << "each article named once, its row with it";
     EXPECT_EQ(estado(), trasTres);
     const QString mensaje = pricing::MensajeAnulacion(dos, completa);
     EXPECT_TRUE(
         mensaje.contains(QStringLiteral("300 articulos cambiaron despues de esta sincronizacion y quedan "
                                         "como estan: 1101, 1102, 1103, 1104, 1105, 1106, 1107, 1108, "
-                                        "1109, 1110 y 290 mas\r\n")))
+                                        "1109, 1110 y 290 mas")))
         << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
 
@@ -784,8 +784,9 @@ TEST_F(AlLadoTest, AnArticleAnotherProgramWroteBetweenTwoStretchesOfTheReception
     const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(dos, QStringLiteral("COSTO"));
     ASSERT_TRUE(a.ok) << a.error.toStdString();
     EXPECT_EQ(a.articulos, kArticulos - 1);
-    EXPECT_EQ(a.articulosCambiados.codigos, QStringList{QStringLiteral("1001")});
-    EXPECT_EQ(a.filasCambiadas.codigos, QStringList{QStringLiteral("1001 (lista 10)")});
+    // Written by another program during the reception (between two of its stretches), named once.
+    EXPECT_EQ(a.articulosDurante.codigos, QStringList{QStringLiteral("1001")});
+    EXPECT_EQ(a.articulosCambiados.cuenta + a.filasCambiadas.cuenta, 0);
     QStringList esperado = inicial;
     for (int i = 0; i < esperado.size(); ++i)
         if (esperado[i].startsWith(FmtCodigo(QStringLiteral("1001"), 25) + QLatin1Char('|')))
@@ -829,8 +830,9 @@ TEST_F(AlLadoTest, AnArticleWhoseCodeAnotherProgramChangesBetweenTwoStretchesIsC
     ASSERT_TRUE(a.ok) << a.error.toStdString();
     const QString mensaje = pricing::MensajeAnulacion(dos, a);
     EXPECT_EQ(a.articulos, kArticulos - 1) << mensaje.toStdString();
-    EXPECT_EQ(a.articulosCambiados.codigos, QStringList{QStringLiteral("9001")}) << mensaje.toStdString();
-    EXPECT_EQ(a.filasCambiadas.codigos, QStringList{QStringLiteral("9001 (lista 10)")})
+    EXPECT_EQ(a.articulosDurante.codigos, QStringList{QStringLiteral("9001")}) << mensaje.toStdString();
+    EXPECT_EQ(a.articulosCambiados.cuenta + a.filasCambiadas.cuenta, 0) << mensaje.toStdString();
+    EXPECT_TRUE(mensaje.contains(QStringLiteral("1 articulos cambiaron durante esta sincronizacion")))
         << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
     QStringList esperado = inicial;

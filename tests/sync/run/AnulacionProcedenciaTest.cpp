@@ -186,6 +186,36 @@ protected:
         return l;
     }
 
+    // Reception n as a program of the version before leaves it on a database with versions: the
+    // record of what it wrote (V_AV_AzeciosGrabados), no stretch of versions (its writes keep the
+    // versions the triggers gave them).
+    void comoProgramaAnterior(int anterior)
+    {
+        const QString n = QString::number(anterior);
+        const QString suyos =
+            QStringLiteral("(SELECT IdArticulo FROM V_AV_AzeciosSnapshot WHERE Transmision = %1 "
+                           "UNION SELECT IdArticulo FROM V_AV_AzeciosProvHis WHERE Transmision = %1 "
+                           "AND Tipo = 'A')")
+                .arg(n);
+        base.execNative(QStringLiteral("DELETE FROM V_AV_AzeciosTramos WHERE Transmision = %1; DELETE FROM "
+                                       "V_AV_AzeciosAjenos WHERE Transmision = %1")
+                            .arg(n));
+        base.execNative(
+            QStringLiteral(
+                "INSERT INTO V_AV_AzeciosGrabados (Transmision, IdArticulo, IdLista, TipoLista, Articulo, "
+                "IdFila, Costo, Impuestos, Precio1, Precio2, Precio3, Precio4, Precio5, Precio6, Precio7, "
+                "Precio8, Utilidad, TasaIVA, FhUltimoCosto, Texto, Descripcion) SELECT %1, IDARTICULO, '', "
+                "'', IDARTICULO, ID, COSTO, IMPUESTOS, PRECIO1, PRECIO2, PRECIO3, PRECIO4, PRECIO5, PRECIO6, "
+                "PRECIO7, PRECIO8, UTILIDAD, TASAIVA, FHULTIMOCOSTO, OBSERVACIONES, DESCRIPCION FROM "
+                "V_MA_ARTICULOS WHERE IDARTICULO IN %2; INSERT INTO V_AV_AzeciosGrabados (Transmision, "
+                "IdArticulo, IdLista, TipoLista, Articulo, IdFila, Costo, Precio1, Precio2, Precio3, "
+                "Precio4, "
+                "Precio5, Precio6, Precio7, Precio8, Utilidad) SELECT %1, IDARTICULO, IDLISTA, "
+                "IFNULL(TIPOLISTA, ''), IDARTICULO, ID, COSTO, PRECIO1, PRECIO2, PRECIO3, PRECIO4, PRECIO5, "
+                "PRECIO6, PRECIO7, PRECIO8, UTILIDAD FROM V_MA_PRECIOS WHERE IDARTICULO IN %2")
+                .arg(n, suyos));
+    }
+
     QString usuarioAnterior;
     QTemporaryDir carpeta;
 };
@@ -219,12 +249,18 @@ TEST_P(CadenaTest, EveryOrderOfUndoingThreeReceptionsEndsWithTheLastWriterStillS
     const QStringList inicial = baseEntera();
 
     std::array<int, 3> recepcion{};
+    // The database as each writer left it: 0..2 the receptions, 3 the other program (after B, on
+    // article 2; after C, on the purchase row of article 3).
+    std::array<QStringList, 3> tras;
     recepcion[0] = correr(QStringLiteral("110"));
+    tras[0] = baseEntera();
     recepcion[1] = correr(QStringLiteral("120"));
+    tras[1] = baseEntera();
     otroPrograma(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 120 WHERE IDARTICULO = '%1'")
                      .arg(codigo(QStringLiteral("2"))));
     const QStringList trasOtro = baseEntera();
     recepcion[2] = correr(QStringLiteral("110"));
+    tras[2] = baseEntera();
     otroPrograma(QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = COSTO WHERE ID = %1").arg(filaCompra(3)));
     const QStringList trasOtroDespues = baseEntera();
 
@@ -239,34 +275,57 @@ TEST_P(CadenaTest, EveryOrderOfUndoingThreeReceptionsEndsWithTheLastWriterStillS
     std::array<bool, 3> anulada{};
     for (const int cual : GetParam()) {
         SCOPED_TRACE(testing::Message() << "undo of reception " << cual);
-        QStringList articulos, filas;
-        for (auto& [fila, quienes] : escritores) {
-            if (quienes.empty() || quienes.back() != cual) {
-                if (std::find(quienes.begin(), quienes.end(), cual) != quienes.end()) {
-                    const QString k = fila.mid(1);
-                    if (fila.front() == QLatin1Char('A'))
-                        articulos << k;
-                    else
-                        filas << k + (fila.front() == QLatin1Char('C') ? QStringLiteral(" (lista 10)")
-                                                                       : QStringLiteral(" (lista 1)"));
-                }
+        // An article and its two rows go back or stay together: where the undo cannot give one of
+        // them back (another writer came after it), all stay, named once by the article.
+        QStringList articulos;
+        for (int k = 1; k <= 3; ++k) {
+            const QStringList unidad{QStringLiteral("A%1").arg(k), QStringLiteral("C%1").arg(k),
+                                     QStringLiteral("V%1").arg(k)};
+            bool queda = false;
+            for (const QString& fila : unidad) {
+                const std::vector<int>& quienes = escritores[fila];
+                queda = queda || (std::find(quienes.begin(), quienes.end(), cual) != quienes.end() &&
+                                  quienes.back() != cual);
+            }
+            if (queda) {
+                articulos << QString::number(k);
                 continue;
             }
-            quienes.pop_back();
-            while (!quienes.empty() && quienes.back() < 3 &&
-                   anulada[static_cast<std::size_t>(quienes.back())])
+            for (const QString& fila : unidad) {
+                std::vector<int>& quienes = escritores[fila];
+                if (quienes.empty() || quienes.back() != cual)
+                    continue;
                 quienes.pop_back();
+                while (!quienes.empty() && quienes.back() < 3 &&
+                       anulada[static_cast<std::size_t>(quienes.back())])
+                    quienes.pop_back();
+            }
         }
         anulada[static_cast<std::size_t>(cual)] = true;
         pricing::ResultadoAnulacion r;
         const QString mensaje = anular(recepcion[static_cast<std::size_t>(cual)], &r);
         EXPECT_EQ(ordenados(r.articulosCambiados.codigos), ordenados(articulos)) << mensaje.toStdString();
-        EXPECT_EQ(ordenados(r.filasCambiadas.codigos), ordenados(filas)) << mensaje.toStdString();
-        EXPECT_EQ(mensaje.contains(QStringLiteral("exactamente")), articulos.isEmpty() && filas.isEmpty())
+        EXPECT_EQ(r.filasCambiadas.cuenta, 0) << mensaje.toStdString();
+        EXPECT_EQ(mensaje.contains(QStringLiteral("exactamente")), articulos.isEmpty())
             << mensaje.toStdString();
     }
-    QStringList esperado = conFilasDe(inicial, trasOtro, QStringLiteral("V_MA_ARTICULOS"), {2});
-    esperado = conFilasDe(esperado, trasOtroDespues, QStringLiteral("V_MA_PRECIOS"), {filaCompra(3)});
+    // Each row holds what its last writer still standing wrote.
+    QStringList esperado = inicial;
+    for (const auto& [fila, quienes] : escritores) {
+        if (quienes.empty())
+            continue;
+        const int k = fila.mid(1).toInt();
+        const QString tabla = fila.front() == QLatin1Char('A') ? QStringLiteral("V_MA_ARTICULOS")
+                                                               : QStringLiteral("V_MA_PRECIOS");
+        const int id = fila.front() == QLatin1Char('A')   ? k
+                       : fila.front() == QLatin1Char('C') ? filaCompra(k)
+                                                          : filaVenta(k);
+        const int quien = quienes.back();
+        const QStringList& de = quien < 3 ? tras[static_cast<std::size_t>(quien)]
+                                : k == 2  ? trasOtro
+                                          : trasOtroDespues;
+        esperado = conFilasDe(esperado, de, tabla, {id});
+    }
     comparar(esperado, baseEntera());
 }
 
@@ -283,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(Ordenes, CadenaTest,
 
 // The undo of A leaves every row (B wrote them since); another program then writes A's own value
 // into article 1. B's undo gives every row back down to what stood before A (completing A's undo)
-// but article 1, which is the other program's now: left, named, and not "exactamente".
+// but article 1, which is the other program's now: left with its rows, named, and not "exactamente".
 TEST_F(ProcedenciaTest, AValueAnotherProgramWritesAgainAfterAnUndoLeftItIsLeftToIt)
 {
     correr(QStringLiteral("100"));
@@ -292,8 +351,9 @@ TEST_F(ProcedenciaTest, AValueAnotherProgramWritesAgainAfterAnUndoLeftItIsLeftTo
     const int b = correr(QStringLiteral("120"));
     pricing::ResultadoAnulacion r;
     anular(a, &r);
+    // Each article is named once, its rows with it.
     EXPECT_EQ(r.articulosCambiados.cuenta, 3);
-    EXPECT_EQ(r.filasCambiadas.cuenta, 6);
+    EXPECT_EQ(r.filasCambiadas.cuenta, 0);
     otroPrograma(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 110 WHERE IDARTICULO = '%1'")
                      .arg(codigo(QStringLiteral("1"))));
     const QStringList trasOtro = baseEntera();
@@ -302,7 +362,10 @@ TEST_F(ProcedenciaTest, AValueAnotherProgramWritesAgainAfterAnUndoLeftItIsLeftTo
     EXPECT_EQ(r.articulosCambiados.codigos, QStringList{QStringLiteral("1")}) << mensaje.toStdString();
     EXPECT_EQ(r.filasCambiadas.cuenta, 0) << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
-    comparar(conFilasDe(inicial, trasOtro, QStringLiteral("V_MA_ARTICULOS"), {1}), baseEntera());
+    // Its rows stay with it, as B left them.
+    comparar(conFilasDe(conFilasDe(inicial, trasOtro, QStringLiteral("V_MA_ARTICULOS"), {1}), trasOtro,
+                        QStringLiteral("V_MA_PRECIOS"), {filaCompra(1), filaVenta(1)}),
+             baseEntera());
 }
 
 // A sets every article to 110; another program then writes 120 into article 1 and both its rows; C
@@ -324,9 +387,7 @@ TEST_F(ProcedenciaTest, AValueALaterReceptionWritesAgainAfterAnotherProgramIsLef
     pricing::ResultadoAnulacion r;
     const QString mensaje = anular(a, &r);
     EXPECT_EQ(r.articulosCambiados.codigos, QStringList{QStringLiteral("1")}) << mensaje.toStdString();
-    EXPECT_EQ(ordenados(r.filasCambiadas.codigos),
-              (QStringList{QStringLiteral("1 (lista 1)"), QStringLiteral("1 (lista 10)")}))
-        << mensaje.toStdString();
+    EXPECT_EQ(r.filasCambiadas.cuenta, 0) << "named once, by the article";
     EXPECT_TRUE(mensaje.contains(QStringLiteral("Filas de listas de precios devueltas: 4\r\n")))
         << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
@@ -335,6 +396,35 @@ TEST_F(ProcedenciaTest, AValueALaterReceptionWritesAgainAfterAnotherProgramIsLef
     EXPECT_TRUE(
         mensajeC.endsWith(QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")))
         << mensajeC.toStdString();
+    comparar(conFilasDe(conFilasDe(inicial, trasOtro, QStringLiteral("V_MA_ARTICULOS"), {1}), trasOtro,
+                        QStringLiteral("V_MA_PRECIOS"), {filaCompra(1), filaVenta(1)}),
+             baseEntera());
+}
+
+// Another program changes only the description of an article the reception updated: the undo leaves
+// the article and its rows of the list together at the reception's prices (its cost and its purchase
+// row's cost agree), names it once, and gives the others back.
+TEST_F(ProcedenciaTest, AnArticleAndItsRowsGoBackOrStayTogether)
+{
+    correr(QStringLiteral("100"));
+    const QStringList inicial = baseEntera();
+    const int a = correr(QStringLiteral("110"));
+    otroPrograma(
+        QStringLiteral("UPDATE V_MA_ARTICULOS SET DESCRIPCION = 'Articulo uno' WHERE IDARTICULO = '%1'")
+            .arg(codigo(QStringLiteral("1"))));
+    const QStringList trasOtro = baseEntera();
+
+    pricing::ResultadoAnulacion r;
+    const QString mensaje = anular(a, &r);
+    SCOPED_TRACE(mensaje.toStdString());
+    EXPECT_EQ(r.articulosCambiados.codigos, QStringList{QStringLiteral("1")});
+    EXPECT_EQ(r.filasCambiadas.cuenta, 0);
+    EXPECT_EQ(r.articulos, 2);
+    EXPECT_EQ(r.filas, 4);
+    EXPECT_EQ(
+        base.lines(QStringLiteral("SELECT A.COSTO, P.COSTO FROM V_MA_ARTICULOS A JOIN V_MA_PRECIOS P ON "
+                                  "P.IDARTICULO = A.IDARTICULO AND P.TIPOLISTA = 'C' WHERE A.ID = 1")),
+        QStringList{QStringLiteral("110|110")});
     comparar(conFilasDe(conFilasDe(inicial, trasOtro, QStringLiteral("V_MA_ARTICULOS"), {1}), trasOtro,
                         QStringLiteral("V_MA_PRECIOS"), {filaCompra(1), filaVenta(1)}),
              baseEntera());
@@ -585,7 +675,8 @@ protected:
 // nothing could check before the versions began), the articles A created that only B wrote besides
 // are gone, and every row a standing reception or another program wrote keeps its value: article
 // 102 (the shell's), 103 and 111 (reception 3's), 110 (the shell's description), the purchase row
-// of 107 (the shell's since the versions). Every other row of the database stays as it was.
+// of 107 (the shell's since the versions); an article and its rows stay together (102's rows, and
+// article 107 with its row, as A left them). Every other row of the database stays as it was.
 class AnteriorAlRegistroOrdenTest : public AnteriorAlRegistroTest,
                                     public ::testing::WithParamInterface<bool> {};
 
@@ -608,22 +699,19 @@ TEST_P(AnteriorAlRegistroOrdenTest, AReceptionMadeBeforeTheVersionsIsUndoneOnlyW
         const QString mensaje = anular(a, &r);
         SCOPED_TRACE(mensaje.toStdString());
         EXPECT_TRUE(r.anteriorAlRegistro);
+        // Each article is left with its rows, named once (107 for its purchase row).
         EXPECT_EQ(ordenados(r.articulosCambiados.codigos),
                   (QStringList{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103"),
-                               QStringLiteral("106")}));
-        EXPECT_EQ(ordenados(r.filasCambiadas.codigos),
-                  (QStringList{QStringLiteral("101 (lista 1)"), QStringLiteral("101 (lista 10)"),
-                               QStringLiteral("103 (lista 1)"), QStringLiteral("103 (lista 10)"),
-                               QStringLiteral("106 (lista 10)"), QStringLiteral("107 (lista 10)")}));
+                               QStringLiteral("106"), QStringLiteral("107")}));
+        EXPECT_EQ(r.filasCambiadas.cuenta, 0);
         EXPECT_EQ(ordenados(r.creadosCambiados.codigos),
                   (QStringList{QStringLiteral("109"), QStringLiteral("110"), QStringLiteral("111")}));
         EXPECT_EQ(r.creados, 1);
-        EXPECT_EQ(r.articulos, 2);
-        EXPECT_EQ(r.filas, 3);
-        EXPECT_EQ(ordenados(r.sinComprobar.codigos),
-                  (QStringList{QStringLiteral("102 (lista 1)"), QStringLiteral("102 (lista 10)"),
-                               QStringLiteral("107"), QStringLiteral("108"), QStringLiteral("108 (lista 10)"),
-                               QStringLiteral("112")}));
+        EXPECT_EQ(r.articulos, 1);
+        EXPECT_EQ(r.filas, 1);
+        EXPECT_EQ(
+            ordenados(r.sinComprobar.codigos),
+            (QStringList{QStringLiteral("108"), QStringLiteral("108 (lista 10)"), QStringLiteral("112")}));
         EXPECT_TRUE(
             mensaje.contains(QStringLiteral("Esta sincronizacion es anterior al registro de versiones")));
         EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
@@ -641,7 +729,9 @@ TEST_P(AnteriorAlRegistroOrdenTest, AReceptionMadeBeforeTheVersionsIsUndoneOnlyW
         SCOPED_TRACE(mensajeB.toStdString());
         EXPECT_FALSE(r.anteriorAlRegistro);
         EXPECT_EQ(r.articulosCambiados.cuenta + r.filasCambiadas.cuenta + r.creadosCambiados.cuenta, 0);
-        EXPECT_EQ(r.completadas, 6);
+        // Five rows back past A, and A's article 109 deleted (counted as deleted).
+        EXPECT_EQ(r.completadas, 5);
+        EXPECT_EQ(r.creados, 1);
         EXPECT_EQ(ordenados(r.sinComprobar.codigos),
                   (QStringList{QStringLiteral("101"), QStringLiteral("101 (lista 1)"),
                                QStringLiteral("101 (lista 10)"), QStringLiteral("106"),
@@ -656,14 +746,12 @@ TEST_P(AnteriorAlRegistroOrdenTest, AReceptionMadeBeforeTheVersionsIsUndoneOnlyW
         const QString mensaje = anular(a, &r);
         SCOPED_TRACE(mensaje.toStdString());
         EXPECT_EQ(ordenados(r.articulosCambiados.codigos),
-                  (QStringList{QStringLiteral("102"), QStringLiteral("103")}));
-        EXPECT_EQ(ordenados(r.filasCambiadas.codigos),
-                  (QStringList{QStringLiteral("103 (lista 1)"), QStringLiteral("103 (lista 10)"),
-                               QStringLiteral("107 (lista 10)")}));
+                  (QStringList{QStringLiteral("102"), QStringLiteral("103"), QStringLiteral("107")}));
+        EXPECT_EQ(r.filasCambiadas.cuenta, 0);
         EXPECT_EQ(ordenados(r.creadosCambiados.codigos),
                   (QStringList{QStringLiteral("110"), QStringLiteral("111")}));
         EXPECT_EQ(r.creados, 2);
-        EXPECT_EQ(r.sinComprobar.cuenta, 12);
+        EXPECT_EQ(r.sinComprobar.cuenta, 9);
         EXPECT_TRUE(
             mensaje.contains(QStringLiteral("Esta sincronizacion es anterior al registro de versiones")));
         EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
@@ -676,24 +764,49 @@ TEST_P(AnteriorAlRegistroOrdenTest, AReceptionMadeBeforeTheVersionsIsUndoneOnlyW
         base.lines(QStringLiteral("SELECT ID, COSTO, PRECIO1, FHULTIMOCOSTO FROM V_MA_ARTICULOS WHERE ID "
                                   "IN (1, 6, 7, 8, 9, 12) ORDER BY ID")),
         (QStringList{QStringLiteral("1|1500|2100|NULL"), QStringLiteral("6|4520|0|NULL"),
-                     QStringLiteral("7|7890.5|0|NULL"), QStringLiteral("8|3200|0|NULL")}));
+                     QStringLiteral("7|8000|0|2026-12-16 07:10:05"), QStringLiteral("8|3200|0|NULL")}));
     EXPECT_EQ(
         base.lines(QStringLiteral("SELECT ID, COSTO, PRECIO1 FROM V_MA_PRECIOS WHERE ID IN (1, 2, 3, 4, 11, "
                                   "13, 14, 17) ORDER BY ID")),
         (QStringList{QStringLiteral("1|1500|2100"), QStringLiteral("2|1500|2100"),
-                     QStringLiteral("3|800|1120"), QStringLiteral("4|800|1120"), QStringLiteral("11|4520|0"),
+                     QStringLiteral("3|880|1120"), QStringLiteral("4|880|1120"), QStringLiteral("11|4520|0"),
                      QStringLiteral("13|3200|0")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ordenes, AnteriorAlRegistroOrdenTest, ::testing::Values(true, false),
                          [](const auto& info) { return std::string(info.param ? "AB" : "BA"); });
 
+// An older program's reception, then one of this version over the same articles: the older one's
+// undo leaves them all (the later one wrote them since), and the later one's undo gives them back
+// down to what stood before both, naming what it could not check.
+TEST_F(ProcedenciaTest, ALaterReceptionsUndoCompletesAnOlderProgramsUndo)
+{
+    correr(QStringLiteral("100"));
+    base.execNative(
+        QStringLiteral("UPDATE CORVINA_VERSION SET Desde = datetime('now', 'localtime', '-1 day')"));
+    const QStringList inicial = baseEntera();
+    const int anterior = correr(QStringLiteral("110"));
+    comoProgramaAnterior(anterior);
+    const int b = correr(QStringLiteral("120"));
+
+    pricing::ResultadoAnulacion r;
+    QString mensaje = anular(anterior, &r);
+    EXPECT_EQ(r.articulosCambiados.cuenta, 3) << mensaje.toStdString();
+    mensaje = anular(b, &r);
+    SCOPED_TRACE(mensaje.toStdString());
+    EXPECT_EQ(r.articulos, 3);
+    EXPECT_GT(r.completadas, 0);
+    EXPECT_GT(r.sinComprobar.cuenta, 0);
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
+    comparar(inicial, baseEntera());
+}
+
 // Receptions 2 (A) and 3 of the version before, both made before the versions and recorded by it,
 // undone by this version in either order: the undo of one never takes the other's undo for a later
 // change, and the later one's undo completes what the earlier one's left. Both orders end alike,
 // with every row as it stood before A but those another program wrote since (article 102's cost, the
-// description of the created 110, each left as a whole with its rows), and the articles A created
-// gone.
+// description of the created 110, each left with its rows as A left them), and the articles A
+// created gone.
 TEST_F(AnteriorAlRegistroTest, TwoReceptionsMadeBeforeTheVersionsUndoneInEitherOrderEndBeforeTheFirst)
 {
     QStringList finales;
@@ -722,8 +835,8 @@ TEST_F(AnteriorAlRegistroTest, TwoReceptionsMadeBeforeTheVersionsUndoneInEitherO
         EXPECT_EQ(
             base.lines(QStringLiteral("SELECT ID, COSTO FROM V_MA_PRECIOS WHERE ID IN (1, 2, 3, 4, 5, 6, "
                                       "11, 12, 13, 14, 15, 16, 17) ORDER BY ID")),
-            (QStringList{QStringLiteral("1|1500"), QStringLiteral("2|1500"), QStringLiteral("3|800"),
-                         QStringLiteral("4|800"), QStringLiteral("5|2200.5"), QStringLiteral("6|2200.5"),
+            (QStringList{QStringLiteral("1|1500"), QStringLiteral("2|1500"), QStringLiteral("3|880"),
+                         QStringLiteral("4|880"), QStringLiteral("5|2200.5"), QStringLiteral("6|2200.5"),
                          QStringLiteral("11|4520"), QStringLiteral("12|7890.5"), QStringLiteral("13|3200"),
                          QStringLiteral("15|5400")}));
         finales << baseEntera().join(QLatin1Char('\n'));
@@ -748,28 +861,7 @@ TEST_F(ProcedenciaTest, AReceptionOfAProgramWithoutVersionsOnADatabaseWithThemIs
     const QStringList inicial = baseEntera();
     const int anterior = correr(QStringLiteral("110"),
                                 {{QStringLiteral("N-1"), QStringLiteral("Nuevo uno"), QStringLiteral("50")}});
-    const QString n = QString::number(anterior);
-    const QString suyos =
-        QStringLiteral("(SELECT IdArticulo FROM V_AV_AzeciosSnapshot WHERE Transmision = %1 "
-                       "UNION SELECT IdArticulo FROM V_AV_AzeciosProvHis WHERE Transmision = %1 "
-                       "AND Tipo = 'A')")
-            .arg(n);
-    base.execNative(QStringLiteral("DELETE FROM V_AV_AzeciosTramos WHERE Transmision = %1; DELETE FROM "
-                                   "V_AV_AzeciosAjenos WHERE Transmision = %1")
-                        .arg(n));
-    base.execNative(
-        QStringLiteral(
-            "INSERT INTO V_AV_AzeciosGrabados (Transmision, IdArticulo, IdLista, TipoLista, Articulo, "
-            "IdFila, Costo, Impuestos, Precio1, Precio2, Precio3, Precio4, Precio5, Precio6, Precio7, "
-            "Precio8, Utilidad, TasaIVA, FhUltimoCosto, Texto, Descripcion) SELECT %1, IDARTICULO, '', "
-            "'', IDARTICULO, ID, COSTO, IMPUESTOS, PRECIO1, PRECIO2, PRECIO3, PRECIO4, PRECIO5, PRECIO6, "
-            "PRECIO7, PRECIO8, UTILIDAD, TASAIVA, FHULTIMOCOSTO, OBSERVACIONES, DESCRIPCION FROM "
-            "V_MA_ARTICULOS WHERE IDARTICULO IN %2; INSERT INTO V_AV_AzeciosGrabados (Transmision, "
-            "IdArticulo, IdLista, TipoLista, Articulo, IdFila, Costo, Precio1, Precio2, Precio3, Precio4, "
-            "Precio5, Precio6, Precio7, Precio8, Utilidad) SELECT %1, IDARTICULO, IDLISTA, "
-            "IFNULL(TIPOLISTA, ''), IDARTICULO, ID, COSTO, PRECIO1, PRECIO2, PRECIO3, PRECIO4, PRECIO5, "
-            "PRECIO6, PRECIO7, PRECIO8, UTILIDAD FROM V_MA_PRECIOS WHERE IDARTICULO IN %2")
-            .arg(n, suyos));
+    comoProgramaAnterior(anterior);
 
     pricing::ResultadoAnulacion r;
     QString mensaje = anular(anterior, &r);
@@ -786,7 +878,7 @@ TEST_F(ProcedenciaTest, AReceptionOfAProgramWithoutVersionsOnADatabaseWithThemIs
 
 // The same reception, then a run of this version over article 1 only, and another program writing
 // article 2's cost after it: the undo of the older program's reception leaves both (written after
-// it, by their versions), names them, and gives article 3 back.
+// it, by their versions) with their rows, names each article once, and gives article 3 back.
 TEST_F(ProcedenciaTest, AnOlderProgramsReceptionLeavesWhatWasWrittenAfterIt)
 {
     correr(QStringLiteral("100"));
@@ -809,13 +901,12 @@ TEST_F(ProcedenciaTest, AnOlderProgramsReceptionLeavesWhatWasWrittenAfterIt)
     SCOPED_TRACE(mensaje.toStdString());
     EXPECT_EQ(ordenados(r.articulosCambiados.codigos),
               (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
-    EXPECT_EQ(ordenados(r.filasCambiadas.codigos),
-              (QStringList{QStringLiteral("1 (lista 1)"), QStringLiteral("1 (lista 10)")}));
+    EXPECT_EQ(r.filasCambiadas.cuenta, 0) << "each article named once, its rows with it";
     EXPECT_EQ(base.lines(QStringLiteral("SELECT ID, COSTO FROM V_MA_ARTICULOS WHERE ID <= 3 ORDER BY ID")),
               (QStringList{QStringLiteral("1|130"), QStringLiteral("2|115"), QStringLiteral("3|100")}));
     EXPECT_EQ(base.lines(QStringLiteral("SELECT ID, COSTO FROM V_MA_PRECIOS WHERE ID <= 6 ORDER BY ID")),
-              (QStringList{QStringLiteral("1|130"), QStringLiteral("2|130"), QStringLiteral("3|100"),
-                           QStringLiteral("4|100"), QStringLiteral("5|100"), QStringLiteral("6|100")}));
+              (QStringList{QStringLiteral("1|130"), QStringLiteral("2|130"), QStringLiteral("3|110"),
+                           QStringLiteral("4|110"), QStringLiteral("5|100"), QStringLiteral("6|100")}));
 }
 
 } // namespace

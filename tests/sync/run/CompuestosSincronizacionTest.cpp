@@ -437,7 +437,7 @@ TEST_F(CompuestosSincronizacionTest, UndoLeavesALaterDraftAndNamesADeletedOne)
     const QString mensaje = pricing::MensajeAnulacion(r.NroTransmision, a);
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
     EXPECT_TRUE(
-        mensaje.contains(QStringLiteral("1 precios borrador que ya no existen\r\n- 1 precios borrador "
+        mensaje.contains(QStringLiteral("1 precios borrador que ya no existen: 10\r\n- 1 precios borrador "
                                         "agregados despues, que quedan como estan")))
         << mensaje.toStdString();
 }

@@ -466,14 +466,16 @@ TEST_F(AnulacionVentanaTest, AnotherProgramsChangeSinceTheReceptionIsLeftAndName
                        "articulos cambiaron despues de esta sincronizacion y quedan como "
                        "estan: R-2")))
         << mensaje.toStdString();
-    // R-1 and the purchase rows are back; are as the other program left them.
+    // R-1 and its purchase row are back; R-2 (with its purchase row, as A left it) and R-3 are as the
+    // other program left them.
     QStringList esperado = alPrincipio;
     ASSERT_EQ(esperado.size(), otroPrograma.size());
-    for (int i = 0; i < esperado.size(); ++i)
-        if (QStringList{QStringLiteral("R-2"), QStringLiteral("R-3")}.contains(
-                otroPrograma[i].section(QLatin1Char('|'), 0, 0).trimmed()) &&
-            otroPrograma[i].count(QLatin1Char('|')) == 6)
+    for (int i = 0; i < esperado.size(); ++i) {
+        const QString codigo = otroPrograma[i].section(QLatin1Char('|'), 0, 0).trimmed();
+        if (codigo == QLatin1String("R-2") ||
+            (codigo == QLatin1String("R-3") && otroPrograma[i].count(QLatin1Char('|')) == 6))
             esperado[i] = otroPrograma[i];
+    }
     EXPECT_EQ(estado(), esperado);
 }
 
@@ -506,18 +508,20 @@ TEST_F(AnulacionVentanaTest, TwoReceptionsUndoneInEitherOrderGiveBackWhatWasBefo
             const QString mensaje = anular(a, QStringLiteral("Articulos dados de alta que se borraron: 0"));
             EXPECT_TRUE(mensaje.endsWith(QStringLiteral(
                 "No se pudo volver a todos los valores previos a la sincronizacion:\r\n- 1 articulos "
-                "cambiaron despues de esta sincronizacion y quedan como estan: Y\r\n- 1 filas de listas de "
-                "precios cambiaron despues de esta sincronizacion y quedan como estan: Y (lista 77)\r\n- 1 "
+                "cambiaron despues de esta sincronizacion y quedan como estan: Y\r\n- 1 "
                 "articulos que dio de alta cambiaron despues de esta sincronizacion y quedan como "
                 "estan: X")))
                 << mensaje.toStdString();
             EXPECT_EQ(estado(), trasB) << "B's prices and X stay";
-            // B's own rows (Y's and X's), then A's that A's undo left: Y's two rows, and X.
+            // B's own rows (Y's and X's), then A's that A's undo left: Y's two rows, and X deleted.
             const QString completa =
                 anular(b, QStringLiteral("Articulos devueltos a su precio anterior: 2\r\nFilas "
                                          "de listas de precios devueltas: 2\r\n"));
+            // X, which A created, is counted as deleted.
+            EXPECT_TRUE(completa.contains(QStringLiteral("Articulos dados de alta que se borraron: 1\r\n")))
+                << completa.toStdString();
             EXPECT_TRUE(completa.contains(QStringLiteral("Valores que una anulacion anterior dejo y ahora se "
-                                                         "devolvieron: 3\r\n")))
+                                                         "devolvieron: 2\r\n")))
                 << completa.toStdString();
             EXPECT_TRUE(completa.endsWith(
                 QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")))
@@ -535,10 +539,11 @@ TEST_F(AnulacionVentanaTest, TwoReceptionsUndoneInEitherOrderGiveBackWhatWasBefo
     // A, undone; C sets Y at 125; B's undo leaves C's price.
     const int a = lista(QStringLiteral("110"), QString());
     const int b = lista(QStringLiteral("120"), QString());
-    anular(a, QStringLiteral("cambiaron despues de esta sincronizacion y quedan como estan: Y\r\n"));
+    // Y is named once, its row with it.
+    anular(a, QStringLiteral("cambiaron despues de esta sincronizacion y quedan como estan: Y"));
     lista(QStringLiteral("125"), QString());
     const QStringList trasC = estado();
-    anular(b, QStringLiteral("cambiaron despues de esta sincronizacion y quedan como estan: Y\r\n"));
+    anular(b, QStringLiteral("cambiaron despues de esta sincronizacion y quedan como estan: Y"));
     EXPECT_EQ(estado(), trasC);
 }
 
@@ -672,9 +677,15 @@ TEST_F(AnulacionVentanaTest, TheUndoShowsItsProgressInTheBannerAndCancelStopsItB
     prueba.start();
     const QString mensaje =
         anular(n, QStringLiteral("Se detuvo la anulacion de la sincronizacion %1 a pedido del "
-                                 "usuario. Lo anulado hasta aqui quedo grabado")
+                                 "usuario. Hasta ahi se devolvieron ")
                       .arg(n));
     prueba.stop();
+    // It says how much it had given back.
+    EXPECT_TRUE(mensaje.contains(QRegularExpression(QStringLiteral(
+        "Hasta ahi se devolvieron \\d+ articulos a su precio anterior y \\d+ filas de listas "
+        "de precios, y se borraron \\d+ articulos dados de alta\\. Lo anulado hasta aqui quedo "
+        "grabado"))))
+        << mensaje.toStdString();
     ASSERT_EQ(lineasAlPulsar.size(), 3) << "the banner showed no step";
     EXPECT_EQ(titulo, QStringLiteral("Anular"));
     EXPECT_EQ(lineasAlPulsar[0], QStringLiteral("Anulando la sincronizacion %1").arg(n));
@@ -740,8 +751,8 @@ TEST_F(AnulacionVentanaTest, AnUndoWaitingForAnotherProgramsLockStopsAtCancelAnd
 // A database the version before this one made, with its receptions (the run tests' fixture: A, the
 // second, updated six articles and created four; another program then changed article 102's cost
 // and article 110's description; the third wrote article 103 and the created 111). Undone from the
-// window, A says it predates the record of versions, leaves and names what the others wrote, and
-// names what it gave back or deleted without being able to check it.
+// window, A says it predates the record of versions, leaves and names what the others wrote (102 with
+// its rows, named once), and names what it gave back or deleted without being able to check it.
 TEST_F(AnulacionVentanaTest, AReceptionMadeBeforeTheVersionsSaysSoAndNamesWhatItLeftAndWhatItCouldNotCheck)
 {
     DB_Dll& principal = gDB();
@@ -763,10 +774,8 @@ TEST_F(AnulacionVentanaTest, AReceptionMadeBeforeTheVersionsSaysSoAndNamesWhatIt
 
     const QString mensaje = anular(2, QStringLiteral("Articulos devueltos a su precio anterior: 4\r\n"));
     EXPECT_TRUE(mensaje.contains(QStringLiteral(
-        "- 2 articulos cambiaron despues de esta sincronizacion y quedan como estan: 102, 103\r\n- 2 filas "
-        "de "
-        "listas de precios cambiaron despues de esta sincronizacion y quedan como estan: 103 (lista 1), 103 "
-        "(lista 10)\r\n- 2 articulos que dio de alta cambiaron despues de esta sincronizacion y quedan como "
+        "- 2 articulos cambiaron despues de esta sincronizacion y quedan como estan: 102, 103\r\n- 2 "
+        "articulos que dio de alta cambiaron despues de esta sincronizacion y quedan como "
         "estan: 110, 111\r\n")))
         << mensaje.toStdString();
     EXPECT_TRUE(
@@ -775,8 +784,8 @@ TEST_F(AnulacionVentanaTest, AReceptionMadeBeforeTheVersionsSaysSoAndNamesWhatIt
         << mensaje.toStdString();
     EXPECT_TRUE(mensaje.endsWith(QStringLiteral(
         "no se pudo comprobar que otro programa no haya cambiado antes de esa fecha lo que se devolvio o se "
-        "borro (13): 101, 106, 107, 108, 101 (lista 1), 101 (lista 10), 102 (lista 1), 102 (lista 10), 106 "
-        "(lista 10), 107 (lista 10) y 3 mas")))
+        "borro (11): 101, 106, 107, 108, 101 (lista 1), 101 (lista 10), 106 (lista 10), 107 (lista 10), 108 "
+        "(lista 10), 109 y 1 mas")))
         << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
     EXPECT_EQ(lineas(QStringLiteral("SELECT IDARTICULO, COSTO FROM V_MA_ARTICULOS WHERE ID > 5 ORDER BY ID")),
