@@ -108,7 +108,7 @@ int sincronizar(const QString& nombre, bool& omitida)
 
     // A program older than the database asks for runs no list.
     if (QString motivo; !pricing::VersionProgramaAdmitida(motivo)) {
-        auditar(nombre, Accion::Error, motivo.left(200));
+        auditar(nombre, Accion::Error, motivo);
         EscribirLogSync(motivo + QStringLiteral(" Se aborta."));
         return SalidaDesatendida::VersionAnterior;
     }
