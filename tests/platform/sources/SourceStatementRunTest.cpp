@@ -59,9 +59,19 @@ TEST(SourceStatementRun, ValReadsTheNumberATextBeginsWith)
         const char* text;
         std::optional<double> value;
     } cases[] = {
-        {"21%", 21},    {"12.5abc", 12.5}, {"3e2", 300},           {"  -4.5 kg", -4.5}, {"3e", 3},
-        {".5", 0.5},    {"7,", 7},         {"abc", std::nullopt},  {"12,5", std::nullopt},
-        {"1.234,50", std::nullopt},        {"", std::nullopt},     {"-", std::nullopt}, {".", std::nullopt},
+        {"21%", 21},
+        {"12.5abc", 12.5},
+        {"3e2", 300},
+        {"  -4.5 kg", -4.5},
+        {"3e", 3},
+        {".5", 0.5},
+        {"7,", 7},
+        {"abc", std::nullopt},
+        {"12,5", std::nullopt},
+        {"1.234,50", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {".", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(leadingNumber(QString::fromUtf8(c.text)), c.value) << c.text;
