@@ -122,7 +122,9 @@
 #                                   beside the same SELECT stepped with the sqlite3 library alone;
 #                                   median of 15 runs per typed text, and the ratio ours / baseline.
 #   bash scripts/bench.sh sentencia a list's statement over a ";" csv of BENCH_ROWS rows (default
-#                                   1,000,000; 12 columns, amounts with ","), filtered to one row: a
+#                                   1,000,000; 12 columns, PRECIO written with "." as text files
+#                                   exported by hand often are, so that every build's Val(Replace(...))
+#                                   reads it alike; PRECIO2 with ","), filtered to one row: a
 #                                   heavy statement (nested IIf, Replace, Val, BETWEEN and Round in its
 #                                   WHERE) and a plain one (WHERE [CODIGO] = ...), each run by
 #                                   bench_readers (open, load into SQLite, the statement; the WHERE rides
@@ -641,7 +643,7 @@ bench_completar() {
 
 bench_sentencia() {
   local rows="${BENCH_ROWS:-1000000}" runs="${BENCH_RUNS:-3}" antes="${BENCH_ANTES:-}"
-  local data="$BUILD_DIR/bench-data/sentencia-$rows"
+  local data="$BUILD_DIR/bench-data/sentencia-punto-$rows"
   field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
   med() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -660,12 +662,12 @@ with open(sys.argv[1], "w", newline="", encoding="utf-8") as f:
                 "BARRA", "STOCK", "FAMILIA", "OBS"])
     for i in range(int(sys.argv[2])):
         w.writerow(["A%06d" % i, "Articulo numero %d de la lista" % i, "Marca %d" % (i % 50),
-                    "Rubro %d" % (i % 20), ("%.2f" % (10 + i * 0.37)).replace(".", ","),
+                    "Rubro %d" % (i % 20), "%.2f" % (10 + i * 0.37),
                     ("%.2f" % (12 + i * 0.41)).replace(".", ","), 21, "UN", "779%010d" % i, i % 1000,
                     "Familia %d" % (i % 7), "Observacion %d" % i])
 PYEOF
   fi
-  # Row 1's price, 10,37: between 0 and 100, so 10.37 * 1.3 rounds to 13.48; no other row gives it.
+  # Row 1's price, 10.37: between 0 and 100, so 10.37 * 1.3 rounds to 13.48; no other row gives it.
   local v="Val(Replace([PRECIO], ',', '.'))"
   local pesada="lista.csv] AS t WHERE Round(IIf($v BETWEEN 0 AND 100, $v * 1.3, IIf($v > 1000, $v * 1.1, $v * 1.2)), 2) = 13.48 ORDER BY [CODIGO"
   local simple="lista.csv] AS t WHERE [CODIGO] = 'A000001' ORDER BY [CODIGO"
