@@ -121,6 +121,19 @@
 #   bash scripts/bench.sh busqueda  the code lookup's search as the user types, on 100,000 articles,
 #                                   beside the same SELECT stepped with the sqlite3 library alone;
 #                                   median of 15 runs per typed text, and the ratio ours / baseline.
+#   bash scripts/bench.sh sentencia a list's statement over a ";" csv of BENCH_ROWS rows (default
+#                                   1,000,000; 12 columns, PRECIO written with "." as text files
+#                                   exported by hand often are, so that every build's Val(Replace(...))
+#                                   reads it alike; PRECIO2 with ","), filtered to one row: a
+#                                   heavy statement (nested IIf, Replace, Val, BETWEEN and Round in its
+#                                   WHERE) and a plain one (WHERE [CODIGO] = ...), each run by
+#                                   bench_readers (open, load into SQLite, the statement; the WHERE rides
+#                                   in its table argument, "SELECT * FROM [<table>]", which every build's
+#                                   bench_readers takes). BENCH_ANTES=<build folder of another worktree>
+#                                   (with its bench_readers built, e.g. the main before a change) runs
+#                                   beside ours in each round; clock and CPU seconds, medians of
+#                                   BENCH_RUNS rounds (default 3), the ratio ours / BENCH_ANTES's, and the
+#                                   load of each round.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${CORVINA_BUILD_DIR:-build}"
@@ -628,6 +641,70 @@ bench_completar() {
   rm -rf "$tmp"
 }
 
+bench_sentencia() {
+  local rows="${BENCH_ROWS:-1000000}" runs="${BENCH_RUNS:-3}" antes="${BENCH_ANTES:-}"
+  local data="$BUILD_DIR/bench-data/sentencia-punto-$rows"
+  field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+  med() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD_DIR" -j3 --target bench_readers >/dev/null
+  if [ -n "$antes" ] && [ ! -x "$antes/tests/bench/sources/bench_readers" ]; then
+    echo "bench.sh: $antes no tiene bench_readers construido" >&2; exit 1
+  fi
+  if [ ! -f "$data/lista.csv" ]; then
+    echo "Generando $rows filas en $data ..."
+    mkdir -p "$data"
+    "$PY" - "$data/lista.csv" "$rows" <<'PYEOF'
+import csv, sys
+with open(sys.argv[1], "w", newline="", encoding="utf-8") as f:
+    w = csv.writer(f, delimiter=";")
+    w.writerow(["CODIGO", "DESCRIPCION", "MARCA", "RUBRO", "PRECIO", "PRECIO2", "IVA", "UNIDAD",
+                "BARRA", "STOCK", "FAMILIA", "OBS"])
+    for i in range(int(sys.argv[2])):
+        w.writerow(["A%06d" % i, "Articulo numero %d de la lista" % i, "Marca %d" % (i % 50),
+                    "Rubro %d" % (i % 20), "%.2f" % (10 + i * 0.37),
+                    ("%.2f" % (12 + i * 0.41)).replace(".", ","), 21, "UN", "779%010d" % i, i % 1000,
+                    "Familia %d" % (i % 7), "Observacion %d" % i])
+PYEOF
+  fi
+  # Row 1's price, 10.37: between 0 and 100, so 10.37 * 1.3 rounds to 13.48; no other row gives it.
+  local v="Val(Replace([PRECIO], ',', '.'))"
+  local pesada="lista.csv] AS t WHERE Round(IIf($v BETWEEN 0 AND 100, $v * 1.3, IIf($v > 1000, $v * 1.1, $v * 1.2)), 2) = 13.48 ORDER BY [CODIGO"
+  local simple="lista.csv] AS t WHERE [CODIGO] = 'A000001' ORDER BY [CODIGO"
+  local tmp; tmp=$(mktemp -d)
+  local builds=("ours:$BUILD_DIR")
+  [ -n "$antes" ] && builds+=("antes:$antes")
+  for ((r = 1; r <= runs; r++)); do
+    echo "ronda $r: carga $(cut -d' ' -f1-3 /proc/loadavg)"
+    for b in "${builds[@]}"; do
+      local name="${b%%:*}" dir="${b#*:}"
+      for kind in pesada simple; do
+        local table; [ "$kind" = pesada ] && table="$pesada" || table="$simple"
+        local out
+        out=$("$dir/tests/bench/sources/bench_readers" "$data/lista.csv" "$table") ||
+          { echo "bench.sh: $name $kind fallo: $out" >&2; exit 1; }
+        case "$out" in rows=1\ *) ;; *) echo "bench.sh: $name $kind no dio una fila: $out" >&2; exit 1 ;; esac
+        echo "$out" | field seconds >>"$tmp/$name.$kind"
+        echo "$out" | field cpu >>"$tmp/$name.$kind.cpu"
+      done
+    done
+  done
+  echo "$rows filas, sentencia filtrada a una fila (medianas de $runs rondas; reloj / CPU en s):"
+  for kind in pesada simple; do
+    local os oc
+    os=$(med <"$tmp/ours.$kind"); oc=$(med <"$tmp/ours.$kind.cpu")
+    if [ -n "$antes" ]; then
+      local as ac
+      as=$(med <"$tmp/antes.$kind"); ac=$(med <"$tmp/antes.$kind.cpu")
+      printf '  %-7s  nuestra %7.3f / %7.3f   antes %7.3f / %7.3f   nuestra/antes %.2f (CPU %.2f)\n' "$kind" \
+        "$os" "$oc" "$as" "$ac" "$(echo "$os / $as" | bc -l)" "$(echo "$oc / $ac" | bc -l)"
+    else
+      printf '  %-7s  nuestra %7.3f / %7.3f\n' "$kind" "$os" "$oc"
+    fi
+  done
+  rm -rf "$tmp"
+}
+
 case "${1:-}" in
   readers) bench_readers ;;
   extremes) bench_extremes ;;
@@ -641,5 +718,6 @@ case "${1:-}" in
   ini) bench_translator ini ;;
   revision) bench_revision ;;
   busqueda) bench_busqueda ;;
-  *) echo "uso: bash scripts/bench.sh readers|extremes|hostiles|xls|run|completar|caminos|juntas|translator|ini|revision|busqueda" >&2; exit 2 ;;
+  sentencia) bench_sentencia ;;
+  *) echo "uso: bash scripts/bench.sh readers|extremes|hostiles|xls|run|completar|caminos|juntas|translator|ini|revision|busqueda|sentencia" >&2; exit 2 ;;
 esac

@@ -4,6 +4,7 @@
 #include "platform/koranet/Regional.h"
 #include "platform/sources/SourceText.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -37,9 +38,39 @@ void resultNumber(sqlite3_context* ctx, double n)
         sqlite3_result_double(ctx, n);
 }
 
+// The common cell, digits with at most one decimal mark between them and nothing else, read
+// without building the amount: the same double, correctly rounded from the same decimal.
+std::optional<double> plainAmount(QByteArrayView text, QChar mark)
+{
+    // (At most 16 characters: within what any amount is, and a double holds.)
+    char buffer[16];
+    if (text.isEmpty() || text.size() > qsizetype(sizeof buffer) || (mark != u'.' && mark != u','))
+        return std::nullopt;
+    const char decimal = char(mark.unicode());
+    qsizetype point = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            buffer[i] = c;
+        } else if (c == decimal && point < 0 && i > 0 && i + 1 < text.size()) {
+            buffer[i] = '.';
+            point = i;
+        } else {
+            return std::nullopt;
+        }
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(buffer, buffer + text.size(), value);
+    if (error != std::errc() || end != buffer + text.size())
+        return std::nullopt;
+    return value;
+}
+
 // A source cell's text as the amount it is in its column's mark, as the run reads an amount.
 std::optional<double> amountOf(QByteArrayView text, QChar mark)
 {
+    if (const auto plain = plainAmount(text, mark))
+        return plain;
     if (QByteArrayView(text).trimmed().isEmpty())
         return std::nullopt;
     const auto d = ado::decimal::parseAmount(QString::fromUtf8(text), mark);

@@ -1097,3 +1097,46 @@ INSTANTIATE_TEST_SUITE_P(FormasAnidadas, SentenciaListaTest,
 
 } // namespace
 } // namespace corvina::test
+
+namespace corvina::test {
+namespace {
+
+// The same statements over a ";" text file whose schema.ini declares the amounts numbers and names
+// no DecimalSymbol: they are typed with the file's usual mark, ",".
+class SentenciaSchemaIniSinDecimalTest : public SentenciaListaTest {};
+
+TEST_P(SentenciaSchemaIniSinDecimalTest, GivesTheNumbersItsAuthorMeant)
+{
+    const Forma& forma = std::get<0>(GetParam());
+    const FormatoArchivo formato{Formato::PuntoYComa, "SchemaIniSinDecimal", "lista.txt", "[lista.txt]"};
+    const QString ruta = escribirLista(formato, forma.filas);
+    QFile ini(carpeta.filePath(QStringLiteral("schema.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[lista.txt]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\nCol1=CODIGO Text\r\n"
+              "Col2=DESCRIP Text\r\nCol3=PRECIO Double\r\nCol4=P2 Double\r\n");
+    ini.close();
+    const QString lista = QStringLiteral("Sentencia");
+    registrar(
+        lista, ruta,
+        QString::fromUtf8(forma.sentencia).replace(QStringLiteral("{T}"), QLatin1String(formato.tabla)));
+    verificar(correrLista(lista, carpeta.filePath(QStringLiteral("reportes"))), forma.esperados,
+              forma.contadores, false);
+}
+
+std::vector<Forma> todasLasFormas()
+{
+    std::vector<Forma> todas = formas();
+    for (Forma& f : formasAnidadas())
+        todas.push_back(std::move(f));
+    return todas;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formas, SentenciaSchemaIniSinDecimalTest,
+                         ::testing::Combine(::testing::ValuesIn(todasLasFormas()),
+                                            ::testing::Values(kFormatos[0])),
+                         [](const ::testing::TestParamInfo<std::tuple<Forma, FormatoArchivo>>& info) {
+                             return std::string(std::get<0>(info.param).nombre);
+                         });
+
+} // namespace
+} // namespace corvina::test
