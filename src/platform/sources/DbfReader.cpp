@@ -92,7 +92,8 @@ QString pageName(int page)
 // where they stand: a technical sign beside a digit ("90°", "±5%", "2×4") and a superscript after
 // a unit ("m³") count for the page that reads them, and a letter standing there ("90ø", "ñ5%",
 // "2ž4", "mü"), or twice in a row ("ÍÍÍ", a DOS box line read in Windows-1252), counts against
-// its page; a box line counts for the DOS pages. Other signs that Windows texts and price lists
+// its page; a box line counts for the DOS pages, and a box sign where a sign stands ("90░", the
+// "90°" of Windows-1252) against them. Other signs that Windows texts and price lists
 // write (º, ½, €, dashes, a hard space, a diameter's Ø out of a word) count nothing; any other
 // sign, a letter no Spanish text writes (ý, ß ...), a Greek letter or a byte the page has no
 // character for counts against, more inside a word ("CA¥O").
@@ -250,8 +251,8 @@ private:
             return besideDigit ? 2 : 0;
         case Superscript: // "m³", "10²"
             return (letterish(before) || digit(before)) && !letterish(after) ? 2 : 0;
-        case Box:
-            return 2;
+        case Box: // a line of them ("════"); none where a sign stands ("90░" is Windows' "90°")
+            return twice ? 2 : besideDigit ? -2 : 0;
         case Neutral:
             return 0;
         case Sign:

@@ -138,6 +138,19 @@ INSTANTIATE_TEST_SUITE_P(
             {"CA\xA5O PVC 1/2", QByteArray(15, '\xCD') + QByteArray(15, '\xC4'), "A\xA5O 2000", "PI\xA5ON"},
             {"CAÑO PVC 1/2", "═══════════════───────────────", "AÑO 2000", "PIÑON"},
             "se leen en IBM 850 (DOS)"},
+        // A Windows program's technical signs, which DOS pages read as box signs ("90░", "▒5%") or
+        // letters ("2Î4"): Windows-1252.
+        PageCase{"SignosTecnicos1252",
+                 0,
+                 {"CODO PVC 90\xB0 110 MM",
+                  "RESISTENCIA \xB1"
+                  "5%",
+                  "TABLA 2\xD7"
+                  "4",
+                  "CAJA 10 m\xB3"},
+                 {"CODO PVC 90° 110 MM", "RESISTENCIA ±5%", "TABLA 2×4", "CAJA 10 m³"},
+                 "se leen en Windows-1252, en la que dicen \"CODO PVC 90° 110 MM\" (en IBM 850 dirian \"CODO "
+                 "PVC 90░ 110 MM\")."},
         // Texts that tell no page: read as the drivers read them, and the note says so.
         PageCase{
             "SinDecidir",
