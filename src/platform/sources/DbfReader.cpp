@@ -162,7 +162,8 @@ private:
         WordMark,
         Quote,
         Diameter,
-        Umlaut,      // ü, Ü: Spanish only before e or i ("pingüino")
+        UmlautLower, // ü, Ü: Spanish only before e or i ("pingüino")
+        UmlautUpper,
         Technical,   // °, ±, ×: a sign beside a digit
         Superscript, // ², ³, ¹: a sign after a unit or a digit
         Box,         // a box-drawing line or block, as DOS screens and reports draw them
@@ -180,7 +181,7 @@ private:
         if (kSpanish.contains(c))
             return c.isUpper() ? SpanishUpper : SpanishLower;
         if (c == u'ü' || c == u'Ü')
-            return Umlaut;
+            return c == u'Ü' ? UmlautUpper : UmlautLower;
         if (c == u'°' || c == u'±' || c == u'×')
             return Technical;
         if (c == u'²' || c == u'³' || c == u'¹')
@@ -212,15 +213,16 @@ private:
         const bool inWord = letterish(before) || letterish(after);
         const bool besideDigit = digit(before) || digit(after);
         switch (kind) {
-        case Umlaut:
+        case UmlautLower:
+        case UmlautUpper: {
             // "güe", "GÜI"; at a word's end ("mü", where "m³" is) it is no letter of the language.
-            if (letterish(before) && !letterish(after) && !twice)
+            if (letterish(before) && !letterish(after))
                 return -2;
-            if (!(after == 'e' || after == 'i' || after == 'E' || after == 'I'))
-                kind = upper(before) || upper(after) ? LatinUpper : LatinLower;
-            else
-                kind = upper(before) || upper(after) ? SpanishUpper : SpanishLower;
+            const bool spanish = after == 'e' || after == 'i' || after == 'E' || after == 'I';
+            const bool isUpper = kind == UmlautUpper;
+            kind = spanish ? (isUpper ? SpanishUpper : SpanishLower) : (isUpper ? LatinUpper : LatinLower);
             [[fallthrough]];
+        }
         case SpanishUpper:
         case LatinUpper:
         case SpanishLower:

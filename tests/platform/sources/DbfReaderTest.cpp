@@ -131,6 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {"CODO PVC 90° 110 MM", "ARENA m³", "RESISTENCIA ±5%", "TABLA 2×4"},
                  "se leen en IBM 850 (DOS), en la que dicen \"CODO PVC 90° 110 MM\" (en Windows-1252 dirian "
                  "\"CODO PVC 90ø 110 MM\")."},
+        // "ü" is Spanish before "e" or "i".
+        PageCase{"Dieresis850",
+                 0,
+                 {"Ping\x81ino de adorno", "CIG\x9A\x45\xA5\x41 DE YESO"},
+                 {"Pingüino de adorno", "CIGÜEÑA DE YESO"},
+                 "se leen en IBM 850 (DOS)"},
         // A DOS box line (which Windows-1252 reads as "ÍÍÍ...ÄÄÄ") counts for DOS, beside Spanish rows.
         PageCase{
             "Recuadro850",
