@@ -92,7 +92,8 @@ QString pageName(int page)
 // where they stand: a technical sign beside a digit ("90°", "±5%", "2×4") and a superscript after
 // a unit ("m³") count for the page that reads them, and a letter standing there ("90ø", "ñ5%",
 // "2ž4", "mü"), or twice in a row ("ÍÍÍ", a DOS box line read in Windows-1252), counts against
-// its page; a box line counts for the DOS pages. Other signs that Windows texts and price lists
+// its page; a box line counts for the DOS pages, and a box sign where a sign stands ("90░", the
+// "90°" of Windows-1252) against them. Other signs that Windows texts and price lists
 // write (º, ½, €, dashes, a hard space, a diameter's Ø out of a word) count nothing; any other
 // sign, a letter no Spanish text writes (ý, ß ...), a Greek letter or a byte the page has no
 // character for counts against, more inside a word ("CA¥O").
@@ -161,7 +162,8 @@ private:
         WordMark,
         Quote,
         Diameter,
-        Umlaut,      // ü, Ü: Spanish only before e or i ("pingüino")
+        UmlautLower, // ü, Ü: Spanish only before e or i ("pingüino")
+        UmlautUpper,
         Technical,   // °, ±, ×: a sign beside a digit
         Superscript, // ², ³, ¹: a sign after a unit or a digit
         Box,         // a box-drawing line or block, as DOS screens and reports draw them
@@ -179,7 +181,7 @@ private:
         if (kSpanish.contains(c))
             return c.isUpper() ? SpanishUpper : SpanishLower;
         if (c == u'ü' || c == u'Ü')
-            return Umlaut;
+            return c == u'Ü' ? UmlautUpper : UmlautLower;
         if (c == u'°' || c == u'±' || c == u'×')
             return Technical;
         if (c == u'²' || c == u'³' || c == u'¹')
@@ -211,15 +213,16 @@ private:
         const bool inWord = letterish(before) || letterish(after);
         const bool besideDigit = digit(before) || digit(after);
         switch (kind) {
-        case Umlaut:
+        case UmlautLower:
+        case UmlautUpper: {
             // "güe", "GÜI"; at a word's end ("mü", where "m³" is) it is no letter of the language.
-            if (letterish(before) && !letterish(after) && !twice)
+            if (letterish(before) && !letterish(after))
                 return -2;
-            if (!(after == 'e' || after == 'i' || after == 'E' || after == 'I'))
-                kind = upper(before) || upper(after) ? LatinUpper : LatinLower;
-            else
-                kind = upper(before) || upper(after) ? SpanishUpper : SpanishLower;
+            const bool spanish = after == 'e' || after == 'i' || after == 'E' || after == 'I';
+            const bool isUpper = kind == UmlautUpper;
+            kind = spanish ? (isUpper ? SpanishUpper : SpanishLower) : (isUpper ? LatinUpper : LatinLower);
             [[fallthrough]];
+        }
         case SpanishUpper:
         case LatinUpper:
         case SpanishLower:
@@ -250,8 +253,8 @@ private:
             return besideDigit ? 2 : 0;
         case Superscript: // "m³", "10²"
             return (letterish(before) || digit(before)) && !letterish(after) ? 2 : 0;
-        case Box:
-            return 2;
+        case Box: // a line of them ("════"); none where a sign stands ("90░" is Windows' "90°")
+            return twice ? 2 : besideDigit ? -2 : 0;
         case Neutral:
             return 0;
         case Sign:

@@ -522,12 +522,16 @@ struct SheetState {
     int sharedIndex = -1; // <f t="shared" si="...">
     bool inValue = false;
     // What the expression of each shared group can give, by its index (from the group's first
-    // cell); the ranges of the array formulas, whose cells after the first hold no <f>.
+    // cell).
     std::unordered_map<int, xlsdecoder::FormulaGives> sharedGives;
-    struct Range {
-        int firstColumn, firstRow, lastColumn, lastRow;
+    // In a workbook marked fullCalcOnLoad, the rows of the array formulas, whose cells after the
+    // first hold no <f>, by column: arrays do not overlap, so a column holds one that has not
+    // ended yet (a few, bounded, in a file that says otherwise), and the total is bounded.
+    struct Rows {
+        int first, last;
     };
-    std::vector<Range> arrays;
+    std::vector<std::vector<Rows>> arrayRows;
+    std::size_t arrayEntries = 0;
     bool inInline = false;
     int phonetic = 0;
     bool stop = false;
@@ -614,16 +618,18 @@ bool isBlank(char c)
 
 // Whether the current cell holds a formula: its own <f>, or a place of an array formula after
 // its first cell.
-bool holdsFormula(const SheetState* s)
+bool holdsFormula(SheetState* s)
 {
     if (s->formula)
         return true;
-    for (const SheetState::Range& a : s->arrays) {
-        if (s->column >= a.firstColumn && s->column <= a.lastColumn && s->rowNumber >= a.firstRow &&
-            s->rowNumber <= a.lastRow)
-            return true;
-    }
-    return false;
+    if (s->column >= static_cast<int>(s->arrayRows.size()))
+        return false;
+    std::vector<SheetState::Rows>& rows = s->arrayRows[static_cast<std::size_t>(s->column)];
+    // (Arrays that ended above are let go: rows come in order.)
+    std::erase_if(rows, [&](const SheetState::Rows& r) { return r.last < s->rowNumber; });
+    return std::any_of(rows.begin(), rows.end(), [&](const SheetState::Rows& r) {
+        return s->rowNumber >= r.first && s->rowNumber <= r.last;
+    });
 }
 
 // Whether the current cell's formula may give the empty text (its group's expression, for a shared
@@ -804,16 +810,27 @@ void sheetStart(void* user, const char* name, const char** atts)
         const char* ref = attribute(atts, "ref");
         if (t && sameName(t, "shared") && si)
             s->sharedIndex = std::atoi(si);
-        if (t && sameName(t, "array") && ref) {
+        if (t && sameName(t, "array") && ref && s->fullCalcOnLoad) {
             const QByteArray range(ref);
             const qsizetype colon = range.indexOf(':');
             const QByteArray first = colon < 0 ? range : range.left(colon);
             const QByteArray last = colon < 0 ? range : range.mid(colon + 1);
-            SheetState::Range r{};
-            if (parseCellReferenceBytes(first.constData(), &r.firstColumn, &r.firstRow) &&
-                parseCellReferenceBytes(last.constData(), &r.lastColumn, &r.lastRow) &&
-                s->arrays.size() < 65536)
-                s->arrays.push_back(r);
+            int firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
+            if (parseCellReferenceBytes(first.constData(), &firstColumn, &firstRow) &&
+                parseCellReferenceBytes(last.constData(), &lastColumn, &lastRow) &&
+                lastColumn >= firstColumn && lastRow >= firstRow) {
+                constexpr std::size_t kMaxEntries = 1 << 20;
+                constexpr std::size_t kMaxPerColumn = 8;
+                if (s->arrayRows.size() <= static_cast<std::size_t>(lastColumn))
+                    s->arrayRows.resize(static_cast<std::size_t>(lastColumn) + 1);
+                for (int c = firstColumn; c <= lastColumn && s->arrayEntries < kMaxEntries; ++c) {
+                    auto& rows = s->arrayRows[static_cast<std::size_t>(c)];
+                    if (rows.size() < kMaxPerColumn) {
+                        rows.push_back({firstRow, lastRow});
+                        ++s->arrayEntries;
+                    }
+                }
+            }
         }
     } else if (sameName(local, "v")) {
         s->inValue = true;

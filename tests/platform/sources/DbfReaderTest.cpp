@@ -131,6 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {"CODO PVC 90° 110 MM", "ARENA m³", "RESISTENCIA ±5%", "TABLA 2×4"},
                  "se leen en IBM 850 (DOS), en la que dicen \"CODO PVC 90° 110 MM\" (en Windows-1252 dirian "
                  "\"CODO PVC 90ø 110 MM\")."},
+        // "ü" is Spanish before "e" or "i".
+        PageCase{"Dieresis850",
+                 0,
+                 {"Ping\x81ino de adorno", "CIG\x9A\x45\xA5\x41 DE YESO"},
+                 {"Pingüino de adorno", "CIGÜEÑA DE YESO"},
+                 "se leen en IBM 850 (DOS)"},
         // A DOS box line (which Windows-1252 reads as "ÍÍÍ...ÄÄÄ") counts for DOS, beside Spanish rows.
         PageCase{
             "Recuadro850",
@@ -138,6 +144,19 @@ INSTANTIATE_TEST_SUITE_P(
             {"CA\xA5O PVC 1/2", QByteArray(15, '\xCD') + QByteArray(15, '\xC4'), "A\xA5O 2000", "PI\xA5ON"},
             {"CAÑO PVC 1/2", "═══════════════───────────────", "AÑO 2000", "PIÑON"},
             "se leen en IBM 850 (DOS)"},
+        // A Windows program's technical signs, which DOS pages read as box signs ("90░", "▒5%") or
+        // letters ("2Î4"): Windows-1252.
+        PageCase{"SignosTecnicos1252",
+                 0,
+                 {"CODO PVC 90\xB0 110 MM",
+                  "RESISTENCIA \xB1"
+                  "5%",
+                  "TABLA 2\xD7"
+                  "4",
+                  "CAJA 10 m\xB3"},
+                 {"CODO PVC 90° 110 MM", "RESISTENCIA ±5%", "TABLA 2×4", "CAJA 10 m³"},
+                 "se leen en Windows-1252, en la que dicen \"CODO PVC 90° 110 MM\" (en IBM 850 dirian \"CODO "
+                 "PVC 90░ 110 MM\")."},
         // Texts that tell no page: read as the drivers read them, and the note says so.
         PageCase{
             "SinDecidir",

@@ -192,6 +192,8 @@ const Case kCases[] = {
     {"xlsx_codigos_largos_openpyxl", "lista.xlsx", "Hoja1$"},
     {"xls_codigos_largos_xlwt", "lista.xls", "Hoja1$"},
     {"xls_biff5_bordes_gnumeric", "lista.xls", "Hoja1$"},
+    {"xls_funciones_vacias_lo", "lista.xls", "Hoja1$"},
+    {"xlsx_funciones_vacias_lo", "lista.xlsx", "Hoja1$"},
     {"dbf_850_signos", "lista.dbf", "lista"},
     {"dbf_850_recuadro", "lista.dbf", "lista"},
     {"dbf_utf8_cortada", "lista.dbf", "lista"},

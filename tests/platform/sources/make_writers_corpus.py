@@ -883,6 +883,34 @@ def gnumeric_text_edge_cases():
     keep_reading(os.path.join(folder, "lista.xls"))
 
 
+# Functions that give the empty text, as LibreOffice writes them (ODF syntax); each a note of its
+# own row.
+EMPTY_TEXT_FUNCTIONS = [
+    'T([.C{r}])', 'TRIM("")', 'MID("";1;1)', 'LEFT("";1)', 'RIGHT("";1)', 'SUBSTITUTE("";"a";"b")',
+    'REPT("x";0)', 'CONCATENATE("";"")', 'UPPER("")', 'LOWER("")', 'PROPER("")', 'CLEAN("")',
+    'REPLACE("";1;0;"")', 'CHOOSE(1;"";"x")', 'IF([.C{r}]>0;"";"x")', 'IFERROR(1/0;"")', 'IFNA(NA();"")',
+    '"" & ""', '+[.E{r}]', 'INDEX([.E{r}];1;1)', 'VLOOKUP("V";[.F{r}]:[.G{r}];2;0)',
+    'HLOOKUP("V";[.F{r}]:[.F{r}];1;0)&""', 'LOOKUP("V";[.F{r}];[.G{r}])', 'OFFSET([.E{r}];0;0)',
+    'INDIRECT("E{r}")', 'TEXT([.C{r}];"")', 'T(1)', 'LEFTB("";1)', 'MIDB("";1;1)', 'RIGHTB("";1)',
+]
+
+
+def libreoffice_empty_function_cases():
+    """A note per function that gives the empty text (T, TRIM, MID, SUBSTITUTE, CHOOSE, IFERROR,
+    a lookup whose found cell is empty, unary plus over one ...), as LibreOffice saves them in .xls
+    and .xlsx: results it keeps, empty cells; beside each, a cell E the formulas look at (the empty
+    text of a formula) and F:G a table whose found value is it."""
+    rows = [HEADER + ("NOTA", "VACIA", "CLAVE", "VALOR")]
+    for r, formula in enumerate(EMPTY_TEXT_FUNCTIONS, start=2):
+        rows.append((f"FV-{r - 1:03}", formula.format(r=r).replace("[.", "").replace("]", ""), float(r),
+                     "of:=" + formula.format(r=r), 'of:=IF(1>0;"";"x")', "V", 'of:=IF(1>0;"";"x")'))
+    for name, extension, export in (("xls_funciones_vacias_lo", "xls", "xls:MS Excel 97"),
+                                    ("xlsx_funciones_vacias_lo", "xlsx", "xlsx:Calc MS Excel 2007 XML")):
+        folder = case(name)
+        soffice("--convert-to", export, "--outdir", folder, libreoffice_document(rows))
+        keep_reading(os.path.join(folder, "lista." + extension))
+
+
 def schema_ini_cases():
     """schema.ini of a DOS list (OEM, ";") as Notepad saves it in "Unicode" and in UTF-8 with its
     byte-order mark, and with a second section for the file, in other case, that says otherwise."""
@@ -926,6 +954,7 @@ GROUPS = {
     "long_codes": long_code_cases,
     "dbase_signs": dbase_sign_cases,
     "gnumeric_text_edges": gnumeric_text_edge_cases,
+    "libreoffice_empty_functions": libreoffice_empty_function_cases,
 }
 
 

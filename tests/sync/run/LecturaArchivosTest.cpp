@@ -216,6 +216,23 @@ template <class Error> void casosFormulasYErrores(std::vector<Caso>& c, const Er
              {{"SELECT DESCRIPABREV FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Abreviada de texto'",
                "texto"}}});
     }
+    // A short description per function that gives the empty text (T, TRIM, MID, SUBSTITUTE, CHOOSE,
+    // IFERROR, IFNA, lookups, OFFSET, INDIRECT, unary plus ...), saved by LibreOffice: every row is
+    // created, none with a description of its own but the lookup's "V".
+    for (const auto& [carpeta, archivo] : {std::pair{"xls_funciones_vacias_lo", "lista.xls"},
+                                           std::pair{"xlsx_funciones_vacias_lo", "lista.xlsx"}}) {
+        c.push_back({carpeta,
+                     archivo,
+                     "[CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as "
+                     "ART_PRECIOPROV, [NOTA] as ART_DESCRIPCIONABREV",
+                     {{"T(C2)", "2", nullptr}, {"+E20", "20", nullptr}, {"INDIRECT(\"E26\")", "26", nullptr}},
+                     {},
+                     cuentas(30, 0),
+                     {{"SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR LIKE 'FV-%' AND "
+                       "COALESCE(DESCRIPABREV, '') = ''",
+                       "29"},
+                      {"SELECT DESCRIPABREV FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR = 'FV-022'", "V"}}});
+    }
     // gnumeric's workbooks whose every formula gives the empty text (IFERROR, T()), in Excel 5/95
     // and 97-2003: gnumeric computed them before it saved (SAVERECALC), so the margins are empty
     // cells, as LibreOffice reads them.
