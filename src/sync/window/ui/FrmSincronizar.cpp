@@ -56,6 +56,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace corvina::sync {
 
@@ -72,6 +73,35 @@ QWidget* desplazable(QWidget* pagina)
     area->setWidget(pagina);
     return area;
 }
+
+// A wrapped label whose every line must show: the tab's layouts never ask a widget's height for
+// its width, so its least height follows its text at its width (the page above scrolls instead).
+class AltoDeSusLineas final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* objeto, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::Resize || evento->type() == QEvent::Show)
+            ajustar(*static_cast<QLabel*>(objeto));
+        return false;
+    }
+    static void ajustar(QLabel& etiqueta)
+    {
+        const QRect caja = etiqueta.contentsRect();
+        const int margenes = etiqueta.height() - caja.height() + 2 * etiqueta.margin();
+        const int alto =
+            etiqueta.text().isEmpty()
+                ? 0
+                : etiqueta.fontMetrics()
+                          .boundingRect(QRect(0, 0, std::max(1, caja.width() - 2 * etiqueta.margin()),
+                                              std::numeric_limits<int>::max() / 2),
+                                        Qt::AlignLeft | Qt::TextWordWrap, etiqueta.text())
+                          .height() +
+                      margenes;
+        if (etiqueta.minimumHeight() != alto)
+            etiqueta.setMinimumHeight(alto);
+    }
+};
 
 // Enter on a focused button presses it, as a click would.
 class PulsarConEnter final : public QObject {
@@ -346,6 +376,8 @@ QWidget* FrmSincronizar::crearPestanaListas()
     // lists' reports keep the whole text.
     lblAvisos = etiqueta("lblAvisos");
     lblAvisos->setWordWrap(true);
+    lblAvisos->setTextFormat(Qt::PlainText); // list names and file texts as they are
+    lblAvisos->installEventFilter(new AltoDeSusLineas(lblAvisos));
     lblAvisos->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblAvisos->hide();
     lblDetalle = etiqueta("lblDetalle");
@@ -1331,6 +1363,7 @@ void FrmSincronizar::mostrarResultado(const ResultadoSincronizacion& r, const QS
                       : QString());
     const QString avisos = TextoAvisos(r);
     lblAvisos->setText(avisos);
+    AltoDeSusLineas::ajustar(*lblAvisos);
     lblAvisos->setVisible(!avisos.isEmpty());
 }
 

@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -354,6 +355,7 @@ TEST_F(CancelarCorridaTest, AWaitForAnUndoThatEndsLetsTheRunGoOnAndTheBannerSays
     EXPECT_TRUE(detalle.contains(QStringLiteral(" Leidos: %1").arg(kFilasBeta))) << detalle.toStdString();
     EXPECT_FALSE(detalle.contains(QStringLiteral(" Leidos: %1").arg(kFilasAlfa + kFilasBeta)))
         << detalle.toStdString();
+    GuardarCaptura(*ventana, QStringLiteral("linea_de_la_ultima_lista"));
 }
 
 // What the run noticed about the lists' files shows under the counters, a line a note named by its
@@ -433,6 +435,12 @@ TEST_F(CancelarCorridaTest, WhatTheRunNoticedShowsUnderTheCountersWithinTheWindo
     EXPECT_EQ(seis[5], QStringLiteral("'Uno': 3 filas rechazadas: Precio no numerico (a, b, c)"));
     EXPECT_EQ(seis[7], QStringLiteral("'Dos': 3 filas rechazadas: Precio no numerico (a, b, c)"));
     EXPECT_EQ(seis[8], QStringLiteral("... y 5 avisos mas en los reportes de 'Dos', 'Tres' y 'Cuatro'."));
+    QApplication::processEvents();
+    ventana->lblAvisos->parentWidget()->layout()->activate();
+    EXPECT_GE(ventana->lblAvisos->height(), 9 * ventana->lblAvisos->fontMetrics().lineSpacing())
+        << "the notes' label is lower than its lines";
+    EXPECT_LE(ventana->lblAvisos->geometry().bottom(), ventana->lblAvisos->parentWidget()->height())
+        << "the notes go below the window";
     GuardarCaptura(*ventana, QStringLiteral("avisos_de_seis_listas"));
 
     // A run that noticed nothing shows no notes.
