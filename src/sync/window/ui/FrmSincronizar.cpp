@@ -79,6 +79,7 @@ QWidget* desplazable(QWidget* pagina)
 class AltoDeSusLineas final : public QObject {
 public:
     using QObject::QObject;
+    static constexpr const char* kAltoMenor = "altoMenor"; // a least height of its own, if any
     bool eventFilter(QObject* objeto, QEvent* evento) override
     {
         if (evento->type() == QEvent::Resize || evento->type() == QEvent::Show)
@@ -98,8 +99,9 @@ public:
                                         Qt::AlignLeft | Qt::TextWordWrap, etiqueta.text())
                           .height() +
                       margenes;
-        if (etiqueta.minimumHeight() != alto)
-            etiqueta.setMinimumHeight(alto);
+        const int menor = std::max(alto, etiqueta.property(kAltoMenor).toInt());
+        if (etiqueta.minimumHeight() != menor)
+            etiqueta.setMinimumHeight(menor);
     }
 };
 
@@ -381,7 +383,11 @@ QWidget* FrmSincronizar::crearPestanaListas()
     lblAvisos->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblAvisos->hide();
     lblDetalle = etiqueta("lblDetalle");
-    lblDetalle->setMinimumHeight(QFontMetrics(font()).lineSpacing() * 4 + 4);
+    lblDetalle->setProperty(AltoDeSusLineas::kAltoMenor, QFontMetrics(font()).lineSpacing() * 4 + 4);
+    lblDetalle->setWordWrap(true);
+    lblDetalle->setTextFormat(Qt::PlainText);
+    lblDetalle->installEventFilter(new AltoDeSusLineas(lblDetalle));
+    AltoDeSusLineas::ajustar(*lblDetalle);
     lineas->addWidget(lblContadores);
     lineas->addWidget(lblAvisos);
     lineas->addWidget(lblDetalle);
@@ -1214,6 +1220,7 @@ void FrmSincronizar::CmdIniciar_Click()
     Sincronizacion corrida(m_registro);
     corrida.setProgreso([this](const QString& detalle, const QString& cantidad) {
         lblDetalle->setText(QString(detalle).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        AltoDeSusLineas::ajustar(*lblDetalle);
         lblContadores->setText(cantidad);
     });
     m_corrida = &corrida;
@@ -1449,6 +1456,7 @@ void FrmSincronizar::BorrarListaProv(const QString& cual)
 {
     sync::BorrarListaProv(gDB(), cual, [this](const QString& texto) {
         lblDetalle->setText(texto);
+        AltoDeSusLineas::ajustar(*lblDetalle);
         lblDetalle->repaint();
     });
 }

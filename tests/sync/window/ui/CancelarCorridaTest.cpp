@@ -355,6 +355,12 @@ TEST_F(CancelarCorridaTest, AWaitForAnUndoThatEndsLetsTheRunGoOnAndTheBannerSays
     EXPECT_TRUE(detalle.contains(QStringLiteral(" Leidos: %1").arg(kFilasBeta))) << detalle.toStdString();
     EXPECT_FALSE(detalle.contains(QStringLiteral(" Leidos: %1").arg(kFilasAlfa + kFilasBeta)))
         << detalle.toStdString();
+    // Whole at the window's width: wrapped, every line of it in sight.
+    ventana->lblDetalle->parentWidget()->layout()->activate();
+    const QRect lineasDetalle = ventana->lblDetalle->fontMetrics().boundingRect(
+        QRect(0, 0, ventana->lblDetalle->contentsRect().width(), 100000), Qt::AlignLeft | Qt::TextWordWrap,
+        detalle);
+    EXPECT_GE(ventana->lblDetalle->contentsRect().height(), lineasDetalle.height());
     GuardarCaptura(*ventana, QStringLiteral("linea_de_la_ultima_lista"));
 }
 
