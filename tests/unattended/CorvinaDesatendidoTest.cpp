@@ -672,8 +672,8 @@ TEST_F(CorvinaDesatendidoTest, ASourceThatChangesWhileItIsFingerprintedIsNotAppl
             .size() == 1;
     const bool alLeer =
         log()
-            .filter(QStringLiteral("No se pudo sincronizar la lista 'Proveedor Demo': El archivo ") + origen +
-                    QStringLiteral(" cambio mientras se leia"))
+            .filter(QStringLiteral("No se pudo sincronizar la lista 'Proveedor Demo': "))
+            .filter(QStringLiteral("El archivo ") + origen + QStringLiteral(" cambio mientras se leia"))
             .size() == 1;
     const bool cambioAlFinal =
         log()
