@@ -692,8 +692,8 @@ TEST_F(CorvinaDesatendidoTest, ASourceThatChangesWhileItIsFingerprintedIsNotAppl
             .size() == 1;
     const bool alLeer =
         log()
-            .filter(QStringLiteral("No se pudo sincronizar la lista 'Proveedor Demo': El archivo ") + origen +
-                    QStringLiteral(" cambio mientras se leia"))
+            .filter(QStringLiteral("No se pudo sincronizar la lista 'Proveedor Demo': "))
+            .filter(QStringLiteral("El archivo ") + origen + QStringLiteral(" cambio mientras se leia"))
             .size() == 1;
     const bool cambioAlFinal =
         log()
@@ -1128,10 +1128,15 @@ TEST_F(BaseCompartidaTest, AnotherUsersRunTakesItsTurnsAndOneThatCannotSaysSoOnc
     EXPECT_EQ(archivo.st_uid, 0u);
     auto ajena = iniciarEn(empresa, datosOtro.path(), QStringLiteral("Lista B"), true);
     ASSERT_TRUE(ajena->waitForStarted(kGenerousWaitMs)) << ajena->errorString().toStdString();
-    // A run that could not start or ended at once is said at once, not after the whole bound.
-    EXPECT_TRUE(waitUntil([&] { return esperasEnTurnos(turnos) >= 2 || processGone(ajena->processId()); }));
-    ASSERT_GE(esperasEnTurnos(turnos), 2)
-        << "the other user's run never took part in the turns: " << ajena->readAllStandardError().constData();
+    // A run that could not start or ended at once is said at once, not after the whole bound. (The
+    // waits come and go as the runs take their turns: the count seen is kept.)
+    bool ambas = false;
+    EXPECT_TRUE(waitUntil([&] {
+        ambas = esperasEnTurnos(turnos) >= 2;
+        return ambas || processGone(ajena->processId());
+    }));
+    ASSERT_TRUE(ambas) << "the other user's run never took part in the turns: "
+                       << ajena->readAllStandardError().constData();
     otro.executeNative(QStringLiteral("ROLLBACK"));
     for (auto* p : {nuestra.get(), ajena.get()}) {
         ASSERT_TRUE(p->waitForFinished(kGenerousWaitMs));

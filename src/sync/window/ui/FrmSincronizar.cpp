@@ -56,6 +56,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace corvina::sync {
 
@@ -72,6 +73,37 @@ QWidget* desplazable(QWidget* pagina)
     area->setWidget(pagina);
     return area;
 }
+
+// A wrapped label whose every line must show: the tab's layouts never ask a widget's height for
+// its width, so its least height follows its text at its width (the page above scrolls instead).
+class AltoDeSusLineas final : public QObject {
+public:
+    using QObject::QObject;
+    static constexpr const char* kAltoMenor = "altoMenor"; // a least height of its own, if any
+    bool eventFilter(QObject* objeto, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::Resize || evento->type() == QEvent::Show)
+            ajustar(*static_cast<QLabel*>(objeto));
+        return false;
+    }
+    static void ajustar(QLabel& etiqueta)
+    {
+        const QRect caja = etiqueta.contentsRect();
+        const int margenes = etiqueta.height() - caja.height() + 2 * etiqueta.margin();
+        const int alto =
+            etiqueta.text().isEmpty()
+                ? 0
+                : etiqueta.fontMetrics()
+                          .boundingRect(QRect(0, 0, std::max(1, caja.width() - 2 * etiqueta.margin()),
+                                              std::numeric_limits<int>::max() / 2),
+                                        Qt::AlignLeft | Qt::TextWordWrap, etiqueta.text())
+                          .height() +
+                      margenes;
+        const int menor = std::max(alto, etiqueta.property(kAltoMenor).toInt());
+        if (etiqueta.minimumHeight() != menor)
+            etiqueta.setMinimumHeight(menor);
+    }
+};
 
 // Enter on a focused button presses it, as a click would.
 class PulsarConEnter final : public QObject {
@@ -346,10 +378,16 @@ QWidget* FrmSincronizar::crearPestanaListas()
     // lists' reports keep the whole text.
     lblAvisos = etiqueta("lblAvisos");
     lblAvisos->setWordWrap(true);
+    lblAvisos->setTextFormat(Qt::PlainText); // list names and file texts as they are
+    lblAvisos->installEventFilter(new AltoDeSusLineas(lblAvisos));
     lblAvisos->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblAvisos->hide();
     lblDetalle = etiqueta("lblDetalle");
-    lblDetalle->setMinimumHeight(QFontMetrics(font()).lineSpacing() * 4 + 4);
+    lblDetalle->setProperty(AltoDeSusLineas::kAltoMenor, QFontMetrics(font()).lineSpacing() * 4 + 4);
+    lblDetalle->setWordWrap(true);
+    lblDetalle->setTextFormat(Qt::PlainText);
+    lblDetalle->installEventFilter(new AltoDeSusLineas(lblDetalle));
+    AltoDeSusLineas::ajustar(*lblDetalle);
     lineas->addWidget(lblContadores);
     lineas->addWidget(lblAvisos);
     lineas->addWidget(lblDetalle);
@@ -1182,6 +1220,7 @@ void FrmSincronizar::CmdIniciar_Click()
     Sincronizacion corrida(m_registro);
     corrida.setProgreso([this](const QString& detalle, const QString& cantidad) {
         lblDetalle->setText(QString(detalle).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        AltoDeSusLineas::ajustar(*lblDetalle);
         lblContadores->setText(cantidad);
     });
     m_corrida = &corrida;
@@ -1331,6 +1370,7 @@ void FrmSincronizar::mostrarResultado(const ResultadoSincronizacion& r, const QS
                       : QString());
     const QString avisos = TextoAvisos(r);
     lblAvisos->setText(avisos);
+    AltoDeSusLineas::ajustar(*lblAvisos);
     lblAvisos->setVisible(!avisos.isEmpty());
 }
 
@@ -1416,6 +1456,7 @@ void FrmSincronizar::BorrarListaProv(const QString& cual)
 {
     sync::BorrarListaProv(gDB(), cual, [this](const QString& texto) {
         lblDetalle->setText(texto);
+        AltoDeSusLineas::ajustar(*lblDetalle);
         lblDetalle->repaint();
     });
 }

@@ -254,6 +254,7 @@ TEST_F(BaseBloqueadaTest, TheMainWindowsCancelarOrEscEndsTheWaitWithOnePressAndS
         EXPECT_EQ(contarBase(QStringLiteral("MV_TRANSMISIONES")), 0);
         EXPECT_EQ(articulosDeLaLista(), 0);
         EXPECT_EQ(tablaGuardada(), archivo);
+        GuardarCaptura(*ventana, QStringLiteral("espera_de_bloqueo_cancelada"));
         soltar();
         QObject::disconnect(&reloj, &QTimer::timeout, nullptr, nullptr);
     }
@@ -306,6 +307,7 @@ TEST_F(BaseBloqueadaTest, ALockHeldPastTheTimeOutSaysNoFailureAndTheRunWaitsForI
             return;
         linea = cartel->LblCtrol[2]->text();
         cancelar = cartel->isVisible() && cartel->CmdDisplayCancelar->isVisible();
+        GuardarCaptura(*cartel, QStringLiteral("bloqueo_esperado_de_nuevo"));
         soltar();
     });
     sincronizar();

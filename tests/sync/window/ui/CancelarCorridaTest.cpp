@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -354,6 +355,13 @@ TEST_F(CancelarCorridaTest, AWaitForAnUndoThatEndsLetsTheRunGoOnAndTheBannerSays
     EXPECT_TRUE(detalle.contains(QStringLiteral(" Leidos: %1").arg(kFilasBeta))) << detalle.toStdString();
     EXPECT_FALSE(detalle.contains(QStringLiteral(" Leidos: %1").arg(kFilasAlfa + kFilasBeta)))
         << detalle.toStdString();
+    // Whole at the window's width: wrapped, every line of it in sight.
+    ventana->lblDetalle->parentWidget()->layout()->activate();
+    const QRect lineasDetalle = ventana->lblDetalle->fontMetrics().boundingRect(
+        QRect(0, 0, ventana->lblDetalle->contentsRect().width(), 100000), Qt::AlignLeft | Qt::TextWordWrap,
+        detalle);
+    EXPECT_GE(ventana->lblDetalle->contentsRect().height(), lineasDetalle.height());
+    GuardarCaptura(*ventana, QStringLiteral("linea_de_la_ultima_lista"));
 }
 
 // What the run noticed about the lists' files shows under the counters, a line a note named by its
@@ -433,6 +441,12 @@ TEST_F(CancelarCorridaTest, WhatTheRunNoticedShowsUnderTheCountersWithinTheWindo
     EXPECT_EQ(seis[5], QStringLiteral("'Uno': 3 filas rechazadas: Precio no numerico (a, b, c)"));
     EXPECT_EQ(seis[7], QStringLiteral("'Dos': 3 filas rechazadas: Precio no numerico (a, b, c)"));
     EXPECT_EQ(seis[8], QStringLiteral("... y 5 avisos mas en los reportes de 'Dos', 'Tres' y 'Cuatro'."));
+    QApplication::processEvents();
+    ventana->lblAvisos->parentWidget()->layout()->activate();
+    EXPECT_GE(ventana->lblAvisos->height(), 9 * ventana->lblAvisos->fontMetrics().lineSpacing())
+        << "the notes' label is lower than its lines";
+    EXPECT_LE(ventana->lblAvisos->geometry().bottom(), ventana->lblAvisos->parentWidget()->height())
+        << "the notes go below the window";
     GuardarCaptura(*ventana, QStringLiteral("avisos_de_seis_listas"));
 
     // A run that noticed nothing shows no notes.
