@@ -1530,12 +1530,16 @@ QString versionDe(int n, const QString& version)
            QStringLiteral(" AND T.Transmision = ") + num(n) + QLatin1Char(')');
 }
 
-// The reception the version `version` is of, when that reception was undone.
+// The reception the version `version` is of, when that reception was undone. A version given
+// before a gap of the versions vouches for nothing: another program may have written the row in the
+// gap without raising it, so its copies are not followed down.
 QString recepcionAnuladaDe(const QString& version)
 {
     return QStringLiteral("(SELECT T.Transmision FROM V_AV_AzeciosTramos T WHERE T.Version = ") + version +
-           QStringLiteral(
-               " AND EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision = T.Transmision))");
+           QStringLiteral(" AND EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision = "
+                          "T.Transmision) AND NOT "
+                          "EXISTS (SELECT 1 FROM ") +
+           QLatin1String(kVersionGapTable) + QStringLiteral(" H WHERE H.Version > T.Version))");
 }
 
 // The row of a step's copy (alias) is there, by its ID.

@@ -226,6 +226,39 @@ TEST_F(VersionesBaseTest, AReceptionBeforeAGapOfTheVersionsLeavesWhatWasWrittenI
     EXPECT_FALSE(interrumpidas);
 }
 
+// The triggers lost after a reception, another program's price written in the gap, and a second
+// reception after it: undoing the first and then the second never follows the second's copies down
+// to the first's across the gap, so the price written in the gap stays.
+TEST_F(VersionesBaseTest, AnUndoNeverFollowsCopiesDownAcrossAGapOfTheVersions)
+{
+    const sync::ResultadoSincronizacion primera = correr(QStringLiteral("110"));
+    ASSERT_TRUE(primera.completa);
+    for (const char* tabla : {"ARTICULO", "PRECIO", "BORRADOR"})
+        for (const char* cambio : {"ALTA", "CAMBIO"})
+            base.execNative(QStringLiteral("DROP TRIGGER TR_CAMBIOS_VERSION_%1_%2").arg(tabla, cambio));
+    const auto [salida, error] = otroPrograma(
+        QStringLiteral(
+            "UPDATE V_MA_ARTICULOS SET COSTO = 150 WHERE IDARTICULO = '%1'; UPDATE V_MA_PRECIOS SET "
+            "COSTO = 150 WHERE IDARTICULO = '%1'")
+            .arg(codigo("2")));
+    ASSERT_EQ(salida, 0) << error.toStdString();
+    const sync::ResultadoSincronizacion segunda = correr(QStringLiteral("120"));
+    ASSERT_TRUE(segunda.completa);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM CORVINA_VERSIONES_HUECOS")), 1);
+    ASSERT_EQ(costos(), QStringLiteral("120 120 120"));
+
+    pricing::ResultadoAnulacion r = pricing::AnularRecepcion(primera.NroTransmision, QStringLiteral("COSTO"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    r = pricing::AnularRecepcion(segunda.NroTransmision, QStringLiteral("COSTO"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QString mensaje = pricing::MensajeAnulacion(segunda.NroTransmision, r);
+    EXPECT_EQ(costo(2), QStringLiteral("150")) << mensaje.toStdString();
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = '%1'").arg(codigo("2"))),
+              QStringLiteral("150"));
+    // What the first reception wrote before the gap cannot be told from what others wrote in it.
+    EXPECT_EQ(costo(1), QStringLiteral("110")) << mensaje.toStdString();
+}
+
 // A reception keeps its source's whole path, however long; the family's column keeps its first
 // 100 characters as the other programs read it.
 TEST_F(VersionesBaseTest, AReceptionKeepsItsSourcesWholePath)
