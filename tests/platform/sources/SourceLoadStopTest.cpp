@@ -182,7 +182,11 @@ TEST_F(SourceLoadStop, TheWaitForTheXlsReaderOrMdbExportStopsAndTheNextLoadRunsI
         // A reader that takes its time before it reads.
         const corvina::test::XlsReaderStandIn lector("sleep 2\n" + corvina::test::XlsReaderStandIn::real());
         Escucha escucha;
-        escucha.detener = [](std::int64_t hechos, std::int64_t total) { return hechos == 0 && total == 0; };
+        // Stopped once the reader has started (and noted its reading): on a busy machine a stop
+        // asked at once can end the process before its first line runs.
+        escucha.detener = [&lector](std::int64_t hechos, std::int64_t total) {
+            return hechos == 0 && total == 0 && lector.readings() >= 1;
+        };
         EXPECT_EQ(detenerYLeerDeNuevo(libro, QStringLiteral("SELECT * FROM [Hoja1$]"), escucha,
                                       QStringLiteral("Se dejo de leer la tabla Hoja1$")),
                   3);
