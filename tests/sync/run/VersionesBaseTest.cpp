@@ -89,6 +89,20 @@ protected:
         EXPECT_TRUE(p.waitForFinished(kGenerousWaitMs));
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
     }
+    // The version triggers lost (a repair, a partial restore), and another program's price of
+    // article 2 (150, article and price-list row) written meanwhile without a version.
+    void precioEnUnHueco()
+    {
+        for (const char* tabla : {"ARTICULO", "PRECIO", "BORRADOR"})
+            for (const char* cambio : {"ALTA", "CAMBIO"})
+                base.execNative(QStringLiteral("DROP TRIGGER TR_CAMBIOS_VERSION_%1_%2").arg(tabla, cambio));
+        const auto [salida, error] = otroPrograma(
+            QStringLiteral(
+                "UPDATE V_MA_ARTICULOS SET COSTO = 150 WHERE IDARTICULO = '%1'; UPDATE V_MA_PRECIOS SET "
+                "COSTO = 150 WHERE IDARTICULO = '%1'")
+                .arg(codigo("2")));
+        ASSERT_EQ(salida, 0) << error.toStdString();
+    }
     QString costo(int articulo)
     {
         return leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = %1")
@@ -191,15 +205,7 @@ TEST_F(VersionesBaseTest, AReceptionBeforeAGapOfTheVersionsLeavesWhatWasWrittenI
 {
     const sync::ResultadoSincronizacion primera = correr(QStringLiteral("110"));
     ASSERT_TRUE(primera.completa);
-    for (const char* tabla : {"ARTICULO", "PRECIO", "BORRADOR"})
-        for (const char* cambio : {"ALTA", "CAMBIO"})
-            base.execNative(QStringLiteral("DROP TRIGGER TR_CAMBIOS_VERSION_%1_%2").arg(tabla, cambio));
-    const auto [salida, error] = otroPrograma(
-        QStringLiteral(
-            "UPDATE V_MA_ARTICULOS SET COSTO = 150 WHERE IDARTICULO = '%1'; UPDATE V_MA_PRECIOS SET "
-            "COSTO = 150 WHERE IDARTICULO = '%1'")
-            .arg(codigo("2")));
-    ASSERT_EQ(salida, 0) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(precioEnUnHueco());
 
     pricing::ResultadoAnulacion r = pricing::AnularRecepcion(primera.NroTransmision, QStringLiteral("COSTO"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
@@ -233,15 +239,7 @@ TEST_F(VersionesBaseTest, AnUndoNeverFollowsCopiesDownAcrossAGapOfTheVersions)
 {
     const sync::ResultadoSincronizacion primera = correr(QStringLiteral("110"));
     ASSERT_TRUE(primera.completa);
-    for (const char* tabla : {"ARTICULO", "PRECIO", "BORRADOR"})
-        for (const char* cambio : {"ALTA", "CAMBIO"})
-            base.execNative(QStringLiteral("DROP TRIGGER TR_CAMBIOS_VERSION_%1_%2").arg(tabla, cambio));
-    const auto [salida, error] = otroPrograma(
-        QStringLiteral(
-            "UPDATE V_MA_ARTICULOS SET COSTO = 150 WHERE IDARTICULO = '%1'; UPDATE V_MA_PRECIOS SET "
-            "COSTO = 150 WHERE IDARTICULO = '%1'")
-            .arg(codigo("2")));
-    ASSERT_EQ(salida, 0) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(precioEnUnHueco());
     const sync::ResultadoSincronizacion segunda = correr(QStringLiteral("120"));
     ASSERT_TRUE(segunda.completa);
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM CORVINA_VERSIONES_HUECOS")), 1);
