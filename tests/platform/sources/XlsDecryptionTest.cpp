@@ -65,10 +65,13 @@ struct Reading {
     bool whole = true; // the records run exactly to the stream's end
 };
 
+// A text of `chars` characters at `at`, cut where the stream ends: read before the decryption, a
+// text's length is noise and may run past it.
 QString text(const QByteArray& b, qsizetype at, int chars, bool wide)
 {
     QString out;
-    for (int i = 0; i < chars; ++i)
+    const int width = wide ? 2 : 1;
+    for (int i = 0; i < chars && at + qsizetype(i + 1) * width <= b.size(); ++i)
         out += QChar(wide ? u16(b, at + 2 * i) : static_cast<unsigned char>(b[at + i]));
     return out;
 }
