@@ -105,6 +105,19 @@ QString codigoDe(const QString& columna, const QString& tabla, const QString& ot
            QStringLiteral("))");
 }
 
+// The supplier's code the message names an article by (NombreArticulo), as one expression of either
+// dialect over the article's code as a row holds it (`articulo`): the article's own supplier code,
+// else `propio` (a price-list row's own, IDARTICULOPROVEEDOR), else ''. One seek of the articles'
+// code index, in the statement that picks the code.
+QString proveedorDe(const QString& articulo, const QString& propio = QString())
+{
+    return QStringLiteral("COALESCE(NULLIF(LTRIM(RTRIM((SELECT MAX(NA.CODIGOARTPROVEEDOR) FROM "
+                          "V_MA_ARTICULOS NA WHERE NA.IDARTICULO = ") +
+           articulo + QStringLiteral("))), '')") +
+           (propio.isEmpty() ? QString() : QStringLiteral(", LTRIM(RTRIM(") + propio + QStringLiteral("))")) +
+           QStringLiteral(", '')");
+}
+
 // The id of one history row of the article X (and, with `deFila`, of its price-list row P): the
 // article's rows are sought through the history's index (IDARTICULO, FechaHora), newest first for
 // the last one before the window, oldest first for the first one inside it; the list test only
@@ -1137,8 +1150,8 @@ private:
     QElapsedTimer m_reloj;
 };
 
-// The codes of the first `cuantas` rows a query selects (its first column, and a price-list row's
-// list in its second), added to `nombres`.
+// The names of the rows a query selects (the article's code in its first column, a price-list row's
+// list in its second, the supplier's code in its third: proveedorDe), added to `nombres`.
 bool nombrar(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores, bool conLista,
              Dejados& nombres, QString& error)
 {
@@ -1148,14 +1161,9 @@ bool nombrar(const SentenciaDialecto& consulta, const std::vector<ado::Value>& v
     if (!correr(consulta, valores, r, error))
         return false;
     if (r.rows)
-        for (const auto& fila : r.rows->rows) {
-            if (nombres.codigos.size() >= Dejados::kNombrados)
-                break;
-            const QString codigo = TextoCampo(fila.at(0)).trimmed();
-            nombres.codigos << (conLista ? codigo + QStringLiteral(" (lista ") +
-                                               TextoCampo(fila.at(1)).trimmed() + QLatin1Char(')')
-                                         : codigo);
-        }
+        for (const auto& fila : r.rows->rows)
+            nombres.nombrar(TextoCampo(fila.at(0)), TextoCampo(fila.at(2)),
+                            conLista ? TextoCampo(fila.at(1)) : QString());
     return true;
 }
 
@@ -1293,7 +1301,8 @@ bool reconstruir(int n, const QString& columnaProveedor, const QDateTime& t0, co
     const bool hecho = [&] {
         const auto nombres = [&](const QString& donde, bool sqlite) {
             return QStringLiteral("SELECT ") + (sqlite ? QString() : QStringLiteral("TOP 10 ")) +
-                   QStringLiteral("X.IdArticulo, '' FROM ") + (sqlite ? kTablaXSqlite : kTablaX) +
+                   QStringLiteral("X.IdArticulo, '', ") + proveedorDe(QStringLiteral("X.IdArticulo")) +
+                   QStringLiteral(" FROM ") + (sqlite ? kTablaXSqlite : kTablaX) +
                    QStringLiteral(" X WHERE ") + donde + QStringLiteral(" ORDER BY X.Orden") +
                    (sqlite ? QStringLiteral(" LIMIT 10") : QString());
         };
@@ -1755,30 +1764,38 @@ QString dejadoEnPaso(int clase)
                        : QString());
 }
 
+// A column of the row of kind `clase` (of kPaso) that a step's row is of, as it is now (NULL when
+// the row is gone).
+QString deFilaEnPaso(int clase, const QString& columna)
+{
+    return QStringLiteral("(SELECT R.") + columna + QStringLiteral(" FROM ") +
+           (clase == 1   ? QStringLiteral("V_MA_ARTICULOS")
+            : clase == 2 ? QStringLiteral("V_MA_PRECIOS")
+                         : QStringLiteral("V_MA_PRECIOS_BORRADOR")) +
+           QStringLiteral(" R WHERE R.ID = ") + kPaso + QStringLiteral(".IdFila)");
+}
+
+// The supplier's code a step's row of kind `clase` is named by, from its row as it is now (a row
+// gone since is named by what its copy holds: no supplier's code).
+QString proveedorEnPaso(int clase)
+{
+    const QString articulo = deFilaEnPaso(clase, QStringLiteral("IDARTICULO"));
+    return clase == 2 ? proveedorDe(articulo, deFilaEnPaso(2, QStringLiteral("IDARTICULOPROVEEDOR")))
+                      : proveedorDe(articulo);
+}
+
 bool nombrarDejados(int clase, const QString& donde, long cuenta, int cuantas, Dejados& nombres,
                     QString& error)
 {
     if (cuenta == 0 || cuantas <= 0)
         return true;
-    ado::BatchResult r;
     // Each by the code its row holds now (another program may have changed it since the copy).
-    if (!correr(soloSqlite(QStringLiteral("SELECT COALESCE((SELECT R.IDARTICULO FROM ") +
-                           (clase == 1   ? QStringLiteral("V_MA_ARTICULOS")
-                            : clase == 2 ? QStringLiteral("V_MA_PRECIOS")
-                                         : QStringLiteral("V_MA_PRECIOS_BORRADOR")) +
-                           QStringLiteral(" R WHERE R.ID = IdFila), IdArticulo), IdLista FROM ") + kPaso +
-                           QStringLiteral(" WHERE ") + donde +
-                           QStringLiteral(" ORDER BY IdArticulo, IdLista LIMIT ") + num(cuantas)),
-                {}, r, error))
-        return false;
-    if (r.rows)
-        for (const auto& fila : r.rows->rows) {
-            const QString codigo = TextoCampo(fila.at(0)).trimmed();
-            nombres.codigos << (clase == 2 ? codigo + QStringLiteral(" (lista ") +
-                                                 TextoCampo(fila.at(1)).trimmed() + QLatin1Char(')')
-                                           : codigo);
-        }
-    return true;
+    return nombrar(soloSqlite(QStringLiteral("SELECT COALESCE(") +
+                              deFilaEnPaso(clase, QStringLiteral("IDARTICULO")) +
+                              QStringLiteral(", IdArticulo), IdLista, ") + proveedorEnPaso(clase) +
+                              QStringLiteral(" FROM ") + kPaso + QStringLiteral(" WHERE ") + donde +
+                              QStringLiteral(" ORDER BY IdArticulo, IdLista LIMIT ") + num(cuantas)),
+                   {}, clase == 2, nombres, error);
 }
 
 // The step's rows that go back get their copies and then the versions those copies held (a copy
@@ -1877,28 +1894,26 @@ bool devolverPaso(ResultadoAnulacion& r, bool seguidas, QString& error)
     // The rows given back to what stood before an undone reception made before the versions: nothing
     // told whether another program wrote them before the versions began.
     ado::BatchResult previas;
-    if (!correr(soloSqlite(
-                    QStringLiteral("SELECT IdArticulo, IdLista, Clase FROM ") + x +
-                    QStringLiteral(
-                        " WHERE Estado = 'D' AND Previa = 1 AND Alta IS NULL ORDER BY IdArticulo, IdLista")),
+    if (!correr(soloSqlite(QStringLiteral("SELECT IdArticulo, IdLista, Clase, CASE Clase WHEN 1 THEN ") +
+                           proveedorEnPaso(1) + QStringLiteral(" WHEN 2 THEN ") + proveedorEnPaso(2) +
+                           QStringLiteral(" ELSE ") + proveedorEnPaso(3) + QStringLiteral(" END FROM ") + x +
+                           QStringLiteral(" WHERE Estado = 'D' AND Previa = 1 AND Alta IS NULL ORDER BY "
+                                          "IdArticulo, IdLista")),
                 {}, previas, error))
         return false;
     if (previas.rows)
-        for (const auto& fila : previas.rows->rows) {
-            const QString codigo = TextoCampo(fila.at(0)).trimmed();
-            r.sinComprobar.agregar(fila.at(2).toInt64() == 2
-                                       ? codigo + QStringLiteral(" (lista ") +
-                                             TextoCampo(fila.at(1)).trimmed() + QLatin1Char(')')
-                                       : codigo);
-        }
+        for (const auto& fila : previas.rows->rows)
+            r.sinComprobar.agregar(TextoCampo(fila.at(0)), TextoCampo(fila.at(3)),
+                                   fila.at(2).toInt64() == 2 ? TextoCampo(fila.at(1)) : QString());
     return true;
 }
 
 // The drafts the reception created that are still as it left them (`intactos`) go, each replicated
-// to the points of sale and, when asked, named in `sinComprobar`; the others are counted as left.
+// to the points of sale and, when asked, named in `sinComprobar` (by its article, with the supplier's
+// code `proveedores` gives it); the others are counted as left.
 bool quitarBorradoresCreados(const std::vector<std::pair<QString, QString>>& creados,
                              const std::vector<bool>& intactos, ResultadoAnulacion& r, Dejados* sinComprobar,
-                             QString& error)
+                             const QStringList& proveedores, QString& error)
 {
     for (std::size_t i = 0; i < creados.size(); ++i) {
         if (!intactos[i]) {
@@ -1911,7 +1926,9 @@ bool quitarBorradoresCreados(const std::vector<std::pair<QString, QString>>& cre
             return false;
         ++r.borradoresQuitados;
         if (sinComprobar)
-            sinComprobar->agregar(creados[i].first.trimmed());
+            sinComprobar->agregar(creados[i].first, i < static_cast<std::size_t>(proveedores.size())
+                                                        ? proveedores.at(i)
+                                                        : QString());
         replicarBorrador(OperacionReplicacion::Borrar, creados[i].first, creados[i].second);
     }
     return true;
@@ -1990,7 +2007,7 @@ bool cerrarPaso(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& 
                               literalTipo(kSnapshotBorradorNuevo)),
                    paso, creados, &suyos, error))
         return false;
-    return quitarBorradoresCreados(creados, suyos, r, nullptr, error);
+    return quitarBorradoresCreados(creados, suyos, r, nullptr, {}, error);
 }
 
 // --- The articles a reception created ---------------------------------------------------------
@@ -2310,7 +2327,8 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
     const bool anterior = !conVersiones;
     ado::BatchResult leidos;
     if (!correr(soloSqlite(
-                    QStringLiteral("SELECT A.ID, A.IDARTICULO, CASE WHEN ") +
+                    QStringLiteral("SELECT A.ID, A.IDARTICULO, ") +
+                    proveedorDe(QStringLiteral("A.IDARTICULO")) + QStringLiteral(", CASE WHEN ") +
                     (anterior ? QStringLiteral("NOT IFNULL(") + versionPosterior(n, QStringLiteral("VA")) +
                                     QStringLiteral(", 0)")
                               : versionDe(n, QStringLiteral("VA.Version"))) +
@@ -2333,14 +2351,15 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
     if (leidos.rows)
         for (const auto& fila : leidos.rows->rows) {
             const QString codigo = TextoCampo(fila.at(1));
-            const bool intacto = fila.at(2).toBool();
-            if (intacto && !fila.at(3).toBool()) {
+            const QString proveedor = TextoCampo(fila.at(2));
+            const bool intacto = fila.at(3).toBool();
+            if (intacto && !fila.at(4).toBool()) {
                 borrar << codigo;
                 ids.push_back(fila.at(0).toInt64());
                 if (anterior)
-                    r.sinComprobar.agregar(codigo.trimmed());
+                    r.sinComprobar.agregar(codigo, proveedor);
             } else if (!enCadena) {
-                (intacto ? r.creadosNombrados : r.creadosCambiados).agregar(codigo.trimmed());
+                (intacto ? r.creadosNombrados : r.creadosCambiados).agregar(codigo, proveedor);
             }
         }
     if (!borrar.isEmpty() && !borrarArticulos(borrar, error))
@@ -2409,7 +2428,8 @@ SentenciaDialecto SentenciaCuentasAnterior(int n, Clase c, bool tipoNulo)
     return {sql(false), sql(true)};
 }
 
-// The codes of the first rows of a kind the step leaves (`dejadas`) or gives back (the others).
+// The codes of the first rows of a kind the step leaves (`dejadas`) or gives back (the others), each
+// with the supplier's code it is named by.
 SentenciaDialecto SentenciaNombresAnterior(int n, Clase c, bool tipoNulo, bool dejadas, int cuantas)
 {
     SentenciaDialecto cuentas = SentenciaCuentasAnterior(n, c, tipoNulo);
@@ -2421,8 +2441,11 @@ SentenciaDialecto SentenciaNombresAnterior(int n, Clase c, bool tipoNulo, bool d
         const qsizetype desde = cuenta.lastIndexOf(QStringLiteral(" FROM V_AV_AzeciosSnapshot S LEFT JOIN "));
         return QStringLiteral("SELECT ") +
                (sqlite ? QString() : QStringLiteral("TOP ") + num(cuantas) + QLatin1Char(' ')) +
-               QStringLiteral("S.IdArticulo, S.IdLista") + cuenta.mid(desde) + QStringLiteral(" AND ") +
-               fila + QStringLiteral(".IDARTICULO IS NOT NULL AND ") + difiere + QStringLiteral(" AND ") +
+               QStringLiteral("S.IdArticulo, S.IdLista, ") +
+               proveedorDe(fila + QStringLiteral(".IDARTICULO"),
+                           c == Clase::Fila ? QStringLiteral("P.IDARTICULOPROVEEDOR") : QString()) +
+               cuenta.mid(desde) + QStringLiteral(" AND ") + fila +
+               QStringLiteral(".IDARTICULO IS NOT NULL AND ") + difiere + QStringLiteral(" AND ") +
                (dejadas ? QStringLiteral("NOT (") + libre(n, c, sqlite) + QLatin1Char(')')
                         : libre(n, c, sqlite)) +
                QStringLiteral(" ORDER BY S.IdArticulo, S.IdLista") +
@@ -2538,18 +2561,22 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
                                    "X.IdLista AND L.TipoLista = X.TipoLista)")))
             return false;
         ado::BatchResult nombres;
-        if (!correr(soloSqlite(QStringLiteral("SELECT IdArticulo, IdLista FROM ") + kCadena +
-                               QStringLiteral(" ORDER BY IdArticulo, IdLista")),
-                    {}, nombres, error))
+        if (!correr(
+                soloSqlite(QStringLiteral("SELECT X.IdArticulo, X.IdLista, ") +
+                           proveedorDe(QStringLiteral("X.IdArticulo"),
+                                       c == Clase::Fila ? QStringLiteral("(SELECT P.IDARTICULOPROVEEDOR "
+                                                                         "FROM V_MA_PRECIOS P WHERE P.ID = "
+                                                                         "X.IdFila)")
+                                                        : QString()) +
+                           QStringLiteral(" FROM ") + kCadena +
+                           QStringLiteral(" X ORDER BY X.IdArticulo, X.IdLista")),
+                {}, nombres, error))
             return false;
         if (!nombres.rows || nombres.rows->rows.empty())
             return true;
-        for (const auto& f : nombres.rows->rows) {
-            const QString codigo = TextoCampo(f.at(0)).trimmed();
-            r.sinComprobar.agregar(c == Clase::Fila ? codigo + QStringLiteral(" (lista ") +
-                                                          TextoCampo(f.at(1)).trimmed() + QLatin1Char(')')
-                                                    : codigo);
-        }
+        for (const auto& f : nombres.rows->rows)
+            r.sinComprobar.agregar(TextoCampo(f.at(0)), TextoCampo(f.at(2)),
+                                   c == Clase::Fila ? TextoCampo(f.at(1)) : QString());
         r.completadas += static_cast<long>(nombres.rows->rows.size());
         const QString desde = QStringLiteral(" FROM ") + kCadena +
                               QStringLiteral(" X JOIN V_AV_AzeciosSnapshot S ON S.Transmision = X.Previa AND "
@@ -2702,17 +2729,25 @@ bool borradoresCreadosAnterior(int n, const std::vector<ado::Value>& paso, Resul
                              QStringLiteral(" V WHERE V.Fila = B.ID * 4 + 3 AND ") + versionPosterior(n) +
                              QLatin1Char(')')
                        : QString()) +
-               QStringLiteral(
-                   " THEN 1 ELSE 0 END FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS_BORRADOR B ON "
-                   "B.IDARTICULO = S.IdArticulo AND B.TIPOLISTA = 'V' AND B.idLista = S.IdLista WHERE ") +
+               QStringLiteral(" THEN 1 ELSE 0 END, ") + proveedorDe(QStringLiteral("B.IDARTICULO")) +
+               QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS_BORRADOR B ON B.IDARTICULO = "
+                              "S.IdArticulo AND B.TIPOLISTA = 'V' AND B.idLista = S.IdLista WHERE ") +
                pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
                literalTipo(kSnapshotBorradorNuevo);
     };
+    ado::BatchResult leidos;
+    if (!correr({sql(false), sql(true)}, paso, leidos, error))
+        return false;
     std::vector<std::pair<QString, QString>> creados;
     std::vector<bool> intactos;
-    if (!leerPares({sql(false), sql(true)}, paso, creados, &intactos, error))
-        return false;
-    return quitarBorradoresCreados(creados, intactos, r, &r.sinComprobar, error);
+    QStringList proveedores;
+    if (leidos.rows)
+        for (const auto& fila : leidos.rows->rows) {
+            creados.emplace_back(TextoCampo(fila.at(0)), TextoCampo(fila.at(1)));
+            intactos.push_back(fila.at(2).toInt64() == 1);
+            proveedores << TextoCampo(fila.at(3));
+        }
+    return quitarBorradoresCreados(creados, intactos, r, &r.sinComprobar, proveedores, error);
 }
 
 // The drafts of the step's articles that the reception neither copied nor noted: added since by
@@ -2780,7 +2815,8 @@ SentenciaDialecto SentenciaCreadosAnterior(int n, const QuienesNombran& nombran)
                    "SELECT H.IdArticulo, CASE WHEN A.IDARTICULO IS NULL THEN 0 ELSE 1 END, CASE WHEN ") +
                despues + versiones + QStringLiteral(" THEN 0 ELSE 1 END, CASE WHEN ") +
                nombrado(nombran, QStringLiteral("H.IdArticulo"), QStringLiteral("A.ID"), sqlite) +
-               QStringLiteral(" THEN 1 ELSE 0 END FROM V_AV_AzeciosProvHis H LEFT JOIN V_MA_ARTICULOS A ON "
+               QStringLiteral(" THEN 1 ELSE 0 END, ") + proveedorDe(QStringLiteral("A.IDARTICULO")) +
+               QStringLiteral(" FROM V_AV_AzeciosProvHis H LEFT JOIN V_MA_ARTICULOS A ON "
                               "A.IDARTICULO = H.IdArticulo WHERE H.Transmision = ") +
                num(n) +
                QStringLiteral(" AND H.Tipo = 'A' AND H.ID > ? AND H.ID <= ? AND NOT EXISTS (SELECT 1 FROM ") +
@@ -2807,11 +2843,12 @@ bool creadosAnterior(int n, const std::vector<ado::Value>& paso, QuienesNombran&
                 continue;
             vistos.insert(id);
             const bool libreDeCambios = fila.at(2).toBool();
+            const QString proveedor = TextoCampo(fila.at(4));
             if (libreDeCambios && !fila.at(3).toBool()) {
                 borrar << id;
-                r.sinComprobar.agregar(id.trimmed());
+                r.sinComprobar.agregar(id, proveedor);
             } else {
-                (libreDeCambios ? r.creadosNombrados : r.creadosCambiados).agregar(id.trimmed());
+                (libreDeCambios ? r.creadosNombrados : r.creadosCambiados).agregar(id, proveedor);
             }
         }
     if (!borrar.isEmpty() && !borrarArticulos(borrar, error))
@@ -3182,10 +3219,11 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
         // Its codes that another article holds now: a later reception created it again (the
         // article's ID lies in one of that reception's stretches), theirs; or another program gave
         // the code to one of its own, left and named.
-        std::vector<std::pair<QString, QString>> otros;
-        if (!leerPares(
-                soloSqlite(QStringLiteral("SELECT A.IDARTICULO, COALESCE((SELECT T.Transmision <> ") +
-                           num(n) +
+        ado::BatchResult otros;
+        if (!correr(
+                soloSqlite(QStringLiteral("SELECT A.IDARTICULO, ") +
+                           proveedorDe(QStringLiteral("A.IDARTICULO")) +
+                           QStringLiteral(", COALESCE((SELECT T.Transmision <> ") + num(n) +
                            QStringLiteral(" AND T.ArticuloDesde < A.ID FROM V_AV_AzeciosTramos T WHERE "
                                           "T.ArticuloHasta >= A.ID ORDER BY T.ArticuloHasta, T.ArticuloDesde "
                                           "LIMIT 1), 0) FROM V_AV_AzeciosProvHis H JOIN V_MA_ARTICULOS A ON "
@@ -3193,14 +3231,15 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
                            num(n) +
                            QStringLiteral(" AND H.Tipo = 'A' AND NOT EXISTS (SELECT 1 FROM "
                                           "temp.\"#AnulacionCreados\" C WHERE C.Id = A.ID)")),
-                {}, otros, nullptr, error))
+                {}, otros, error))
             return fallar(error);
-        for (const auto& [codigo, deOtraRecepcion] : otros) {
-            if (deOtraRecepcion == QLatin1String("1"))
-                ++r.creadosDeOtra;
-            else
-                r.creadosCambiados.agregar(codigo.trimmed());
-        }
+        if (otros.rows)
+            for (const auto& fila : otros.rows->rows) {
+                if (fila.at(2).toInt64() == 1)
+                    ++r.creadosDeOtra;
+                else
+                    r.creadosCambiados.agregar(TextoCampo(fila.at(0)), TextoCampo(fila.at(1)));
+            }
         quitarTablaTemporal(QStringLiteral("#AnulacionCreados"));
     } else if (altas) {
         quitarTablaTemporal(kTablaRecreados);
@@ -3264,11 +3303,46 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
     return r;
 }
 
-void Dejados::agregar(const QString& codigo)
+QString NombreArticulo(const QString& articulo, const QString& proveedor, const QString& lista)
+{
+    const QString codigo = articulo.trimmed();
+    const QString suyo = proveedor.trimmed();
+    const QString enLista = lista.trimmed();
+    if (suyo.isEmpty() || suyo.compare(codigo, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("articulo ") + codigo +
+               (enLista.isEmpty() ? QString() : QStringLiteral(" (lista ") + enLista + QLatin1Char(')'));
+    return suyo + QStringLiteral(" (articulo ") + codigo +
+           (enLista.isEmpty() ? QString() : QStringLiteral(", lista ") + enLista) + QLatin1Char(')');
+}
+
+void Dejados::nombrar(const QString& articulo, const QString& proveedor, const QString& lista)
+{
+    if (codigos.size() >= kNombrados)
+        return;
+    codigos << NombreArticulo(articulo, proveedor, lista);
+    claves << articulo.trimmed() + (lista.trimmed().isEmpty()
+                                        ? QString()
+                                        : QStringLiteral(" (lista ") + lista.trimmed() + QLatin1Char(')'));
+}
+
+void Dejados::agregar(const QString& articulo, const QString& proveedor, const QString& lista)
 {
     ++cuenta;
-    if (codigos.size() < kNombrados)
-        codigos << codigo;
+    nombrar(articulo, proveedor, lista);
+}
+
+QStringList Dejados::ordenados() const
+{
+    std::vector<qsizetype> orden(static_cast<std::size_t>(codigos.size()));
+    for (qsizetype i = 0; i < codigos.size(); ++i)
+        orden[static_cast<std::size_t>(i)] = i;
+    const auto clave = [this](qsizetype i) { return i < claves.size() ? claves.at(i) : codigos.at(i); };
+    std::stable_sort(orden.begin(), orden.end(),
+                     [&clave](qsizetype a, qsizetype b) { return clave(a) < clave(b); });
+    QStringList nombres;
+    for (const qsizetype i : orden)
+        nombres << codigos.at(i);
+    return nombres;
 }
 
 QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
@@ -3287,9 +3361,7 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
     const auto codigosDe = [](const Dejados& d, long cuenta) {
         if (d.codigos.isEmpty())
             return QString();
-        QStringList nombrados = d.codigos;
-        nombrados.sort();
-        QString codigos = QStringLiteral(": ") + nombrados.join(QStringLiteral(", "));
+        QString codigos = QStringLiteral(": ") + d.ordenados().join(QStringLiteral(", "));
         if (cuenta > d.codigos.size())
             codigos += QStringLiteral(" y ") + num(cuenta - d.codigos.size()) + QStringLiteral(" mas");
         return codigos;
@@ -3329,9 +3401,7 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
     const auto dejados = [&quedan](const Dejados& d, const QString& que) {
         if (d.cuenta <= 0)
             return;
-        QStringList nombrados = d.codigos;
-        nombrados.sort();
-        QString codigos = nombrados.join(QStringLiteral(", "));
+        QString codigos = d.ordenados().join(QStringLiteral(", "));
         if (d.cuenta > d.codigos.size())
             codigos += QStringLiteral(" y ") + num(d.cuenta - d.codigos.size()) + QStringLiteral(" mas");
         quedan << num(d.cuenta) + QLatin1Char(' ') + que + QStringLiteral(": ") + codigos;

@@ -112,12 +112,25 @@ bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& art
 // its own; 0 goes back to the program's steps and stretches.
 void FijarFilasPorPasoAnulacion(int filas);
 
-// Rows an undo leaves as they are: how many, and the first few of their codes (trimmed; a
-// price-list row's with its list), for the message.
+// How the undo's message names an article, or (with its list) a price-list row or draft: by the
+// supplier's code a buyer knows beside the article's own code, "DL-1001 (articulo 101)" and
+// "DL-1003 (articulo 103, lista 10)"; without a supplier's code (or with one that is the article's
+// own code), "articulo 101" and "articulo 103 (lista 10)". Every code trimmed.
+QString NombreArticulo(const QString& articulo, const QString& proveedor, const QString& lista = QString());
+
+// Rows an undo leaves as they are: how many, and the names of the first few (NombreArticulo), for the
+// message, which lists them in the order of their article codes (and lists).
 struct Dejados {
     long cuenta = 0;
     QStringList codigos;
-    void agregar(const QString& codigo);
+    // Each name's article code and list, trimmed: how the message sorts them.
+    QStringList claves;
+    // Names one more row while fewer than kNombrados are named.
+    void nombrar(const QString& articulo, const QString& proveedor, const QString& lista = QString());
+    // Counts one more row, and names it.
+    void agregar(const QString& articulo, const QString& proveedor, const QString& lista = QString());
+    // The names in the order of their article codes (and lists).
+    QStringList ordenados() const;
     static constexpr int kNombrados = 10;
 };
 

@@ -487,9 +487,11 @@ TEST_F(AnulacionRecepcionTest, SnapshotUndoRestoresExactlyInGroupsDeletesCreated
         "Articulos dados de alta que se borraron: 1\r\n\r\nEsta sincronizacion es anterior al registro de "
         "versiones (que empezo el ")))
         << mensaje.toStdString();
-    EXPECT_TRUE(mensaje.endsWith(QStringLiteral("): no se pudo comprobar que otro programa no haya cambiado "
-                                                "antes de esa fecha lo que se devolvio o se "
-                                                "borro (88): 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 y 78 mas")))
+    EXPECT_TRUE(mensaje.endsWith(
+        QStringLiteral("): no se pudo comprobar que otro programa no haya cambiado "
+                       "antes de esa fecha lo que se devolvio o se "
+                       "borro (88): articulo 1, articulo 2, articulo 3, articulo 4, articulo 5, "
+                       "articulo 6, articulo 7, articulo 8, articulo 9, articulo 10 y 78 mas")))
         << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
     // The snapshot and the histories stay.
@@ -615,7 +617,7 @@ TEST_F(AnulacionRecepcionTest, RebuildFromHistoryUsesTheNextReceptionsWindowAndT
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_FALSE(r.desdeSnapshot);
     EXPECT_EQ(r.articulos, 84);
-    EXPECT_EQ(r.articulosCambiados.codigos, QStringList{QStringLiteral("4")});
+    EXPECT_EQ(r.articulosCambiados.codigos, QStringList{QStringLiteral("articulo 4")});
     EXPECT_EQ(r.filas, 1);
     EXPECT_EQ(backend->contar(QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET DESDETRIGGER = 1")), 3);
     const auto precios = [&](int art) {
@@ -636,7 +638,7 @@ TEST_F(AnulacionRecepcionTest, RebuildFromHistoryUsesTheNextReceptionsWindowAndT
               QStringLiteral("40"));
     const QString mensaje = MensajeAnulacion(3, r);
     EXPECT_TRUE(mensaje.contains(QStringLiteral("- 1 articulos cambiaron despues de esta sincronizacion y "
-                                                "quedan como estan: 4\r\nEsta sincronizacion es "
+                                                "quedan como estan: articulo 4\r\nEsta sincronizacion es "
                                                 "anterior al registro de versiones")))
         << mensaje.toStdString();
     EXPECT_TRUE(mensaje.endsWith(QStringLiteral("Revise algunos articulos."))) << mensaje.toStdString();
@@ -920,8 +922,8 @@ TEST_F(AnulacionRecepcionTest, TheVersionsAndTheUndosThatKeepToThemSeekThroughAn
     EXPECT_EQ(cinco.articulosCambiados.cuenta, 10);
     // Article 1 (left: 6 wrote it since) is named once, its changed row with it.
     EXPECT_EQ(cinco.filasCambiadas.cuenta, 0);
-    EXPECT_EQ(cinco.creadosCambiados.codigos, QStringList{QStringLiteral("900")});
-    EXPECT_EQ(cinco.creadosNombrados.codigos, QStringList{QStringLiteral("901")});
+    EXPECT_EQ(cinco.creadosCambiados.codigos, QStringList{QStringLiteral("articulo 900")});
+    EXPECT_EQ(cinco.creadosNombrados.codigos, QStringList{QStringLiteral("articulo 901")});
     const ResultadoAnulacion seis = AnularRecepcion(6, QStringLiteral("COSTO"));
     FijarFilasPorPasoAnulacion(0);
     ASSERT_TRUE(seis.ok) << seis.error.toStdString();
@@ -1080,7 +1082,8 @@ TEST_F(AnulacionRecepcionTest, AnEmptyReceptionSaysThereWasNothingToUndo)
     EXPECT_TRUE(r.desdeSnapshot);
     EXPECT_EQ(r.creados, 1);
     // Deleted without knowing whether another program wrote it before the versions began: named.
-    EXPECT_TRUE(MensajeAnulacion(7, r).endsWith(QStringLiteral("lo que se devolvio o se borro (1): 900")))
+    EXPECT_TRUE(
+        MensajeAnulacion(7, r).endsWith(QStringLiteral("lo que se devolvio o se borro (1): articulo 900")))
         << MensajeAnulacion(7, r).toStdString();
     EXPECT_TRUE(RecepcionAnulada(7));
 }

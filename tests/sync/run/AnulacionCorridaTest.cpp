@@ -749,8 +749,10 @@ TEST_F(AlLadoTest, AnUndoCompletedAfterALaterReceptionLeavesThatReceptionsPrices
     const QString mensaje = pricing::MensajeAnulacion(dos, completa);
     EXPECT_TRUE(
         mensaje.contains(QStringLiteral("300 articulos cambiaron despues de esta sincronizacion y quedan "
-                                        "como estan: 1101, 1102, 1103, 1104, 1105, 1106, 1107, 1108, "
-                                        "1109, 1110 y 290 mas")))
+                                        "como estan: J-101 (articulo 1101), J-102 (articulo 1102), J-103 "
+                                        "(articulo 1103), J-104 (articulo 1104), J-105 (articulo 1105), "
+                                        "J-106 (articulo 1106), J-107 (articulo 1107), J-108 (articulo "
+                                        "1108), J-109 (articulo 1109), J-110 (articulo 1110) y 290 mas")))
         << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
 
@@ -785,7 +787,7 @@ TEST_F(AlLadoTest, AnArticleAnotherProgramWroteBetweenTwoStretchesOfTheReception
     ASSERT_TRUE(a.ok) << a.error.toStdString();
     EXPECT_EQ(a.articulos, kArticulos - 1);
     // Written by another program during the reception (between two of its stretches), named once.
-    EXPECT_EQ(a.articulosDurante.codigos, QStringList{QStringLiteral("1001")});
+    EXPECT_EQ(a.articulosDurante.codigos, QStringList{QStringLiteral("J-1 (articulo 1001)")});
     EXPECT_EQ(a.articulosCambiados.cuenta + a.filasCambiadas.cuenta, 0);
     QStringList esperado = inicial;
     for (int i = 0; i < esperado.size(); ++i)
@@ -830,7 +832,8 @@ TEST_F(AlLadoTest, AnArticleWhoseCodeAnotherProgramChangesBetweenTwoStretchesIsC
     ASSERT_TRUE(a.ok) << a.error.toStdString();
     const QString mensaje = pricing::MensajeAnulacion(dos, a);
     EXPECT_EQ(a.articulos, kArticulos - 1) << mensaje.toStdString();
-    EXPECT_EQ(a.articulosDurante.codigos, QStringList{QStringLiteral("9001")}) << mensaje.toStdString();
+    EXPECT_EQ(a.articulosDurante.codigos, QStringList{QStringLiteral("J-1 (articulo 9001)")})
+        << mensaje.toStdString();
     EXPECT_EQ(a.articulosCambiados.cuenta + a.filasCambiadas.cuenta, 0) << mensaje.toStdString();
     EXPECT_TRUE(mensaje.contains(QStringLiteral("1 articulos cambiaron durante esta sincronizacion")))
         << mensaje.toStdString();

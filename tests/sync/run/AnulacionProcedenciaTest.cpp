@@ -288,7 +288,7 @@ TEST_P(CadenaTest, EveryOrderOfUndoingThreeReceptionsEndsWithTheLastWriterStillS
                                   quienes.back() != cual);
             }
             if (queda) {
-                articulos << QString::number(k);
+                articulos << QStringLiteral("K-%1 (articulo %1)").arg(k);
                 continue;
             }
             for (const QString& fila : unidad) {
@@ -359,7 +359,8 @@ TEST_F(ProcedenciaTest, AValueAnotherProgramWritesAgainAfterAnUndoLeftItIsLeftTo
     const QStringList trasOtro = baseEntera();
 
     const QString mensaje = anular(b, &r);
-    EXPECT_EQ(r.articulosCambiados.codigos, QStringList{QStringLiteral("1")}) << mensaje.toStdString();
+    EXPECT_EQ(r.articulosCambiados.codigos, QStringList{QStringLiteral("K-1 (articulo 1)")})
+        << mensaje.toStdString();
     EXPECT_EQ(r.filasCambiadas.cuenta, 0) << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
     // Its rows stay with it, as B left them.
@@ -386,7 +387,8 @@ TEST_F(ProcedenciaTest, AValueALaterReceptionWritesAgainAfterAnotherProgramIsLef
 
     pricing::ResultadoAnulacion r;
     const QString mensaje = anular(a, &r);
-    EXPECT_EQ(r.articulosCambiados.codigos, QStringList{QStringLiteral("1")}) << mensaje.toStdString();
+    EXPECT_EQ(r.articulosCambiados.codigos, QStringList{QStringLiteral("K-1 (articulo 1)")})
+        << mensaje.toStdString();
     EXPECT_EQ(r.filasCambiadas.cuenta, 0) << "named once, by the article";
     EXPECT_TRUE(mensaje.contains(QStringLiteral("Filas de listas de precios devueltas: 4\r\n")))
         << mensaje.toStdString();
@@ -417,7 +419,7 @@ TEST_F(ProcedenciaTest, AnArticleAndItsRowsGoBackOrStayTogether)
     pricing::ResultadoAnulacion r;
     const QString mensaje = anular(a, &r);
     SCOPED_TRACE(mensaje.toStdString());
-    EXPECT_EQ(r.articulosCambiados.codigos, QStringList{QStringLiteral("1")});
+    EXPECT_EQ(r.articulosCambiados.codigos, QStringList{QStringLiteral("K-1 (articulo 1)")});
     EXPECT_EQ(r.filasCambiadas.cuenta, 0);
     EXPECT_EQ(r.articulos, 2);
     EXPECT_EQ(r.filas, 4);
@@ -519,14 +521,19 @@ TEST_F(ProcedenciaTest, ACreatedArticleGoesOnlyWhileNothingElseWroteOrNamesIt)
     pricing::ResultadoAnulacion r;
     const QString mensaje = anular(recepcion, &r);
     EXPECT_EQ(r.creados, 1) << mensaje.toStdString();
+    // Each by the supplier's code and the article's code it holds now.
+    const auto nombre = [&](const QString& proveedor, const QString& articulo) {
+        return proveedor + QStringLiteral(" (articulo ") + articulo.trimmed() + QLatin1Char(')');
+    };
     QStringList cambiados;
     for (int i = 0; i < 11; ++i)
-        cambiados << creados[i].trimmed();
-    cambiados << nuevoCodigo.trimmed();
+        cambiados << nombre(i == 1 ? QStringLiteral("N-2B") : QStringLiteral("N-%1").arg(i + 1), creados[i]);
+    cambiados << nombre(QStringLiteral("N-12"), nuevoCodigo);
     EXPECT_EQ(r.creadosCambiados.cuenta, 12) << mensaje.toStdString();
     EXPECT_EQ(r.creadosNombrados.cuenta, 4) << mensaje.toStdString();
-    QStringList nombrados{creados[12].trimmed(), creados[13].trimmed(), creados[14].trimmed(),
-                          creados[15].trimmed()};
+    QStringList nombrados;
+    for (int i = 12; i < 16; ++i)
+        nombrados << nombre(QStringLiteral("N-%1").arg(i + 1), creados[i]);
     // The message names the first ten it found of each, and counts the rest.
     ASSERT_EQ(r.creadosCambiados.codigos.size(), pricing::Dejados::kNombrados);
     for (const QString& c : r.creadosCambiados.codigos)
@@ -535,13 +542,13 @@ TEST_F(ProcedenciaTest, ACreatedArticleGoesOnlyWhileNothingElseWroteOrNamesIt)
               pricing::Dejados::kNombrados);
     EXPECT_TRUE(mensaje.contains(QStringLiteral("12 articulos que dio de alta cambiaron despues de esta "
                                                 "sincronizacion y quedan como estan: ") +
-                                 ordenados(r.creadosCambiados.codigos).join(QStringLiteral(", ")) +
+                                 r.creadosCambiados.ordenados().join(QStringLiteral(", ")) +
                                  QStringLiteral(" y 2 mas")))
         << mensaje.toStdString();
     EXPECT_TRUE(
         mensaje.contains(QStringLiteral("4 articulos que dio de alta y que otros datos nombran (movimientos "
                                         "de stock, comprobantes u otra sincronizacion), que quedan: ") +
-                         ordenados(nombrados).join(QStringLiteral(", "))))
+                         r.creadosNombrados.ordenados().join(QStringLiteral(", "))))
         << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
     QStringList esperado = antes;
@@ -603,7 +610,7 @@ TEST_F(ProcedenciaTest, TheCustomersOwnTablesKeepEveryArticleTheyNameInAnyForm)
     EXPECT_EQ(r.creados, 1);
     QStringList nombrados;
     for (int i = 0; i < 7; ++i)
-        nombrados << recortado(i);
+        nombrados << QStringLiteral("N-%1 (articulo %2)").arg(i + 1).arg(recortado(i));
     EXPECT_EQ(ordenados(r.creadosNombrados.codigos), ordenados(nombrados));
     EXPECT_EQ(base.lines(indices), indicesAntes);
     comparar(esperado, baseEntera());
@@ -700,18 +707,23 @@ TEST_P(AnteriorAlRegistroOrdenTest, AReceptionMadeBeforeTheVersionsIsUndoneOnlyW
         SCOPED_TRACE(mensaje.toStdString());
         EXPECT_TRUE(r.anteriorAlRegistro);
         // Each article is left with its rows, named once (107 for its purchase row).
-        EXPECT_EQ(ordenados(r.articulosCambiados.codigos),
-                  (QStringList{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103"),
-                               QStringLiteral("106"), QStringLiteral("107")}));
+        EXPECT_EQ(
+            ordenados(r.articulosCambiados.codigos),
+            (QStringList{QStringLiteral("DL-1001 (articulo 101)"), QStringLiteral("DL-1002 (articulo 102)"),
+                         QStringLiteral("DL-1003 (articulo 103)"), QStringLiteral("DL-1004 (articulo 106)"),
+                         QStringLiteral("DL-1005 (articulo 107)")}));
         EXPECT_EQ(r.filasCambiadas.cuenta, 0);
-        EXPECT_EQ(ordenados(r.creadosCambiados.codigos),
-                  (QStringList{QStringLiteral("109"), QStringLiteral("110"), QStringLiteral("111")}));
+        EXPECT_EQ(
+            ordenados(r.creadosCambiados.codigos),
+            (QStringList{QStringLiteral("DL-1007 (articulo 109)"), QStringLiteral("DL-1008 (articulo 110)"),
+                         QStringLiteral("DL-1009 (articulo 111)")}));
         EXPECT_EQ(r.creados, 1);
         EXPECT_EQ(r.articulos, 1);
         EXPECT_EQ(r.filas, 1);
-        EXPECT_EQ(
-            ordenados(r.sinComprobar.codigos),
-            (QStringList{QStringLiteral("108"), QStringLiteral("108 (lista 10)"), QStringLiteral("112")}));
+        EXPECT_EQ(ordenados(r.sinComprobar.codigos),
+                  (QStringList{QStringLiteral("DL-1006 (articulo 108)"),
+                               QStringLiteral("DL-1006 (articulo 108, lista 10)"),
+                               QStringLiteral("DL-1010 (articulo 112)")}));
         EXPECT_TRUE(
             mensaje.contains(QStringLiteral("Esta sincronizacion es anterior al registro de versiones")));
         EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
@@ -733,9 +745,12 @@ TEST_P(AnteriorAlRegistroOrdenTest, AReceptionMadeBeforeTheVersionsIsUndoneOnlyW
         EXPECT_EQ(r.completadas, 5);
         EXPECT_EQ(r.creados, 1);
         EXPECT_EQ(ordenados(r.sinComprobar.codigos),
-                  (QStringList{QStringLiteral("101"), QStringLiteral("101 (lista 1)"),
-                               QStringLiteral("101 (lista 10)"), QStringLiteral("106"),
-                               QStringLiteral("106 (lista 10)"), QStringLiteral("109")}));
+                  (QStringList{QStringLiteral("DL-1001 (articulo 101)"),
+                               QStringLiteral("DL-1001 (articulo 101, lista 1)"),
+                               QStringLiteral("DL-1001 (articulo 101, lista 10)"),
+                               QStringLiteral("DL-1004 (articulo 106)"),
+                               QStringLiteral("DL-1004 (articulo 106, lista 10)"),
+                               QStringLiteral("DL-1007 (articulo 109)")}));
         EXPECT_TRUE(mensajeB.contains(QStringLiteral(
             "Se completo la anulacion de una sincronizacion anterior al registro de versiones")));
         EXPECT_FALSE(mensajeB.contains(QStringLiteral("exactamente")));
@@ -745,11 +760,14 @@ TEST_P(AnteriorAlRegistroOrdenTest, AReceptionMadeBeforeTheVersionsIsUndoneOnlyW
         EXPECT_TRUE(mensajeB.contains(QStringLiteral("exactamente"))) << mensajeB.toStdString();
         const QString mensaje = anular(a, &r);
         SCOPED_TRACE(mensaje.toStdString());
-        EXPECT_EQ(ordenados(r.articulosCambiados.codigos),
-                  (QStringList{QStringLiteral("102"), QStringLiteral("103"), QStringLiteral("107")}));
+        EXPECT_EQ(
+            ordenados(r.articulosCambiados.codigos),
+            (QStringList{QStringLiteral("DL-1002 (articulo 102)"), QStringLiteral("DL-1003 (articulo 103)"),
+                         QStringLiteral("DL-1005 (articulo 107)")}));
         EXPECT_EQ(r.filasCambiadas.cuenta, 0);
         EXPECT_EQ(ordenados(r.creadosCambiados.codigos),
-                  (QStringList{QStringLiteral("110"), QStringLiteral("111")}));
+                  (QStringList{QStringLiteral("DL-1008 (articulo 110)"),
+                               QStringLiteral("DL-1009 (articulo 111)")}));
         EXPECT_EQ(r.creados, 2);
         EXPECT_EQ(r.sinComprobar.cuenta, 9);
         EXPECT_TRUE(
@@ -821,7 +839,7 @@ TEST_F(AnteriorAlRegistroTest, TwoReceptionsMadeBeforeTheVersionsUndoneInEitherO
             // The undo that ends the pair leaves only what another program wrote.
             if (n == orden[1]) {
                 EXPECT_EQ(ordenados(r.articulosCambiados.codigos),
-                          n == 2 ? QStringList{QStringLiteral("102")} : QStringList{});
+                          n == 2 ? QStringList{QStringLiteral("DL-1002 (articulo 102)")} : QStringList{});
             }
             EXPECT_TRUE(pricing::RecepcionAnulada(n));
         }
@@ -900,7 +918,7 @@ TEST_F(ProcedenciaTest, AnOlderProgramsReceptionLeavesWhatWasWrittenAfterIt)
     const QString mensaje = anular(anterior, &r);
     SCOPED_TRACE(mensaje.toStdString());
     EXPECT_EQ(ordenados(r.articulosCambiados.codigos),
-              (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+              (QStringList{QStringLiteral("K-1 (articulo 1)"), QStringLiteral("K-2 (articulo 2)")}));
     EXPECT_EQ(r.filasCambiadas.cuenta, 0) << "each article named once, its rows with it";
     EXPECT_EQ(base.lines(QStringLiteral("SELECT ID, COSTO FROM V_MA_ARTICULOS WHERE ID <= 3 ORDER BY ID")),
               (QStringList{QStringLiteral("1|130"), QStringLiteral("2|115"), QStringLiteral("3|100")}));

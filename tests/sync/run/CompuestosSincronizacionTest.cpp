@@ -436,9 +436,9 @@ TEST_F(CompuestosSincronizacionTest, UndoLeavesALaterDraftAndNamesADeletedOne)
     EXPECT_EQ(a.borradoresAgregados, 1);
     const QString mensaje = pricing::MensajeAnulacion(r.NroTransmision, a);
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
-    EXPECT_TRUE(
-        mensaje.contains(QStringLiteral("1 precios borrador que ya no existen: 10\r\n- 1 precios borrador "
-                                        "agregados despues, que quedan como estan")))
+    EXPECT_TRUE(mensaje.contains(
+        QStringLiteral("1 precios borrador que ya no existen: articulo 10\r\n- 1 precios borrador "
+                       "agregados despues, que quedan como estan")))
         << mensaje.toStdString();
 }
 

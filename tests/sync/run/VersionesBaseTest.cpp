@@ -192,7 +192,7 @@ TEST_F(VersionesBaseTest, ACounterMadeAgainStartsAboveEveryVersionInUse)
     const pricing::ResultadoAnulacion r =
         pricing::AnularRecepcion(tercera.NroTransmision, QStringLiteral("COSTO"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(r.articulosCambiados.codigos, QStringList{QStringLiteral("2")});
+    EXPECT_EQ(r.articulosCambiados.codigos, QStringList{QStringLiteral("K-2 (articulo 2)")});
     EXPECT_EQ(costos(), QStringLiteral("115 130 115"));
 }
 
@@ -223,7 +223,7 @@ TEST_F(VersionesBaseTest, AReceptionBeforeAGapOfTheVersionsLeavesWhatWasWrittenI
     EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = '%1'").arg(codigo("2"))),
               QStringLiteral("150"));
     const QStringList nombrados = r.articulosCambiados.codigos + r.sinComprobar.codigos;
-    EXPECT_TRUE(nombrados.contains(QStringLiteral("2"))) << mensaje.toStdString();
+    EXPECT_TRUE(nombrados.contains(QStringLiteral("K-2 (articulo 2)"))) << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
 
     const sync::ResultadoSincronizacion tercera = correr(QStringLiteral("112"));

@@ -464,7 +464,7 @@ TEST_F(AnulacionVentanaTest, AnotherProgramsChangeSinceTheReceptionIsLeftAndName
     EXPECT_TRUE(mensaje.endsWith(
         QStringLiteral("No se pudo volver a todos los valores previos a la sincronizacion:\r\n- 1 "
                        "articulos cambiaron despues de esta sincronizacion y quedan como "
-                       "estan: R-2")))
+                       "estan: articulo R-2")))
         << mensaje.toStdString();
     // R-1 and its purchase row are back; R-2 (with its purchase row, as A left it) and R-3 are as the
     // other program left them.
@@ -508,9 +508,9 @@ TEST_F(AnulacionVentanaTest, TwoReceptionsUndoneInEitherOrderGiveBackWhatWasBefo
             const QString mensaje = anular(a, QStringLiteral("Articulos dados de alta que se borraron: 0"));
             EXPECT_TRUE(mensaje.endsWith(QStringLiteral(
                 "No se pudo volver a todos los valores previos a la sincronizacion:\r\n- 1 articulos "
-                "cambiaron despues de esta sincronizacion y quedan como estan: Y\r\n- 1 "
+                "cambiaron despues de esta sincronizacion y quedan como estan: articulo Y\r\n- 1 "
                 "articulos que dio de alta cambiaron despues de esta sincronizacion y quedan como "
-                "estan: X")))
+                "estan: articulo X")))
                 << mensaje.toStdString();
             EXPECT_EQ(estado(), trasB) << "B's prices and X stay";
             // B's own rows (Y's and X's), then A's that A's undo left: Y's two rows, and X deleted.
@@ -540,10 +540,10 @@ TEST_F(AnulacionVentanaTest, TwoReceptionsUndoneInEitherOrderGiveBackWhatWasBefo
     const int a = lista(QStringLiteral("110"), QString());
     const int b = lista(QStringLiteral("120"), QString());
     // Y is named once, its row with it.
-    anular(a, QStringLiteral("cambiaron despues de esta sincronizacion y quedan como estan: Y"));
+    anular(a, QStringLiteral("cambiaron despues de esta sincronizacion y quedan como estan: articulo Y"));
     lista(QStringLiteral("125"), QString());
     const QStringList trasC = estado();
-    anular(b, QStringLiteral("cambiaron despues de esta sincronizacion y quedan como estan: Y"));
+    anular(b, QStringLiteral("cambiaron despues de esta sincronizacion y quedan como estan: articulo Y"));
     EXPECT_EQ(estado(), trasC);
 }
 
@@ -583,9 +583,10 @@ TEST_F(AnulacionVentanaTest, ACreatedArticleGoesOnlyWhileItIsTheReceptionsAndNot
     EXPECT_TRUE(mensaje.endsWith(
         QStringLiteral(
             "No se pudo volver a todos los valores previos a la sincronizacion:\r\n- 2 articulos que dio de "
-            "alta cambiaron despues de esta sincronizacion y quedan como estan: %1, %2\r\n- 1 articulos que "
+            "alta cambiaron despues de esta sincronizacion y quedan como estan: articulo %1, N-3 (articulo "
+            "%2)\r\n- 1 articulos que "
             "dio de alta y que otros datos nombran (movimientos de stock, comprobantes u otra "
-            "sincronizacion), que quedan: %3")
+            "sincronizacion), que quedan: N-2 (articulo %3)")
             .arg(numero(creados[0]), numero(creados[2]), numero(creados[1]))))
         << mensaje.toStdString();
     QStringList esperado;
@@ -774,9 +775,9 @@ TEST_F(AnulacionVentanaTest, AReceptionMadeBeforeTheVersionsSaysSoAndNamesWhatIt
 
     const QString mensaje = anular(2, QStringLiteral("Articulos devueltos a su precio anterior: 4\r\n"));
     EXPECT_TRUE(mensaje.contains(QStringLiteral(
-        "- 2 articulos cambiaron despues de esta sincronizacion y quedan como estan: 102, 103\r\n- 2 "
-        "articulos que dio de alta cambiaron despues de esta sincronizacion y quedan como "
-        "estan: 110, 111\r\n")))
+        "- 2 articulos cambiaron despues de esta sincronizacion y quedan como estan: DL-1002 (articulo 102), "
+        "DL-1003 (articulo 103)\r\n- 2 articulos que dio de alta cambiaron despues de esta sincronizacion y "
+        "quedan como estan: DL-1008 (articulo 110), DL-1009 (articulo 111)\r\n")))
         << mensaje.toStdString();
     EXPECT_TRUE(
         mensaje.contains(QStringLiteral("Esta sincronizacion es anterior al registro de versiones (que "
@@ -784,8 +785,11 @@ TEST_F(AnulacionVentanaTest, AReceptionMadeBeforeTheVersionsSaysSoAndNamesWhatIt
         << mensaje.toStdString();
     EXPECT_TRUE(mensaje.endsWith(QStringLiteral(
         "no se pudo comprobar que otro programa no haya cambiado antes de esa fecha lo que se devolvio o se "
-        "borro (11): 101, 106, 107, 108, 101 (lista 1), 101 (lista 10), 106 (lista 10), 107 (lista 10), 108 "
-        "(lista 10), 109 y 1 mas")))
+        "borro (11): DL-1001 (articulo 101), DL-1004 (articulo 106), DL-1005 (articulo 107), DL-1006 "
+        "(articulo 108), DL-1001 (articulo 101, lista 1), DL-1001 (articulo 101, lista 10), DL-1004 "
+        "(articulo "
+        "106, lista 10), DL-1005 (articulo 107, lista 10), DL-1006 (articulo 108, lista 10), DL-1007 "
+        "(articulo 109) y 1 mas")))
         << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
     EXPECT_EQ(lineas(QStringLiteral("SELECT IDARTICULO, COSTO FROM V_MA_ARTICULOS WHERE ID > 5 ORDER BY ID")),
