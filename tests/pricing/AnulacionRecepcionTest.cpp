@@ -1058,6 +1058,64 @@ TEST_F(AnulacionRecepcionTest, CreatedDraftsGoOnlyWhileUntouchedAndCopiesComeBac
         0);
 }
 
+// The message names an article by the supplier's code beside its own code, and a price-list row with
+// its list (by the row's own supplier code where the article has none); an article without a
+// supplier's code, or whose supplier's code is its own code, by its code alone. Codes are trimmed.
+TEST_F(AnulacionRecepcionTest, NamesAreTheSuppliersCodeBesideTheArticlesCode)
+{
+    const struct {
+        const char* articulo;
+        const char* proveedor;
+        const char* lista;
+        const char* nombre;
+    } casos[] = {
+        {"                      101", "DL-1001", "", "DL-1001 (articulo 101)"},
+        {"                      103", " DL-1003  ", "  10", "DL-1003 (articulo 103, lista 10)"},
+        {"101", "", "", "articulo 101"},
+        {"103", "   ", "  10", "articulo 103 (lista 10)"},
+        {"  K-7", "k-7", "", "articulo K-7"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(NombreArticulo(QString::fromLatin1(c.articulo), QString::fromLatin1(c.proveedor),
+                                 QString::fromLatin1(c.lista)),
+                  QString::fromLatin1(c.nombre));
+
+    // A reception of the version before (no versions): articles 1 and 3 changed since (a price history
+    // row after it), left and listed in the order of their codes; 2 and 4 and their rows written back.
+    recepcion(5, QStringLiteral("2026-03-10"), QStringLiteral("10:00"));
+    for (int i = 1; i <= 4; ++i) {
+        articulo(i, 100 + i, 200 + i);
+        filaLista(i, "  10", "C", 100 + i);
+    }
+    const auto proveedor = [&](int i, const char* tabla, const char* columna, const char* codigo) {
+        base.exec(QStringLiteral("UPDATE %1 SET %2 = '%3' WHERE IDARTICULO = '%4'")
+                      .arg(QLatin1String(tabla), QLatin1String(columna), QLatin1String(codigo), id(i)));
+    };
+    proveedor(1, "V_MA_ARTICULOS", "CODIGOARTPROVEEDOR", "Z-1");
+    proveedor(3, "V_MA_ARTICULOS", "CODIGOARTPROVEEDOR", "A-3");
+    proveedor(4, "V_MA_ARTICULOS", "CODIGOARTPROVEEDOR", "4");
+    proveedor(2, "V_MA_PRECIOS", "IDARTICULOPROVEEDOR", "PR-2F");
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_EQ(GuardarSnapshotArticulo(5, id(i)), QString());
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = COSTO + 1000"));
+    base.exec(QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = COSTO + 1000"));
+    for (int i : {1, 3})
+        base.exec(QStringLiteral("INSERT INTO V_AV_AzeciosHis (IDARTICULO, IDLISTA, FechaHora, COSTO) VALUES "
+                                 "('%1', NULL, '2026-03-11 09:00:00', 900)")
+                      .arg(id(i)));
+
+    const ResultadoAnulacion r = AnularRecepcion(5, QStringLiteral("COSTO"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QString mensaje = MensajeAnulacion(5, r);
+    EXPECT_TRUE(mensaje.contains(QStringLiteral("- 2 articulos cambiaron despues de esta sincronizacion y "
+                                                "quedan como estan: Z-1 (articulo 1), A-3 (articulo 3)\r\n")))
+        << mensaje.toStdString();
+    EXPECT_TRUE(mensaje.endsWith(QStringLiteral(
+        "lo que se devolvio o se borro (4): articulo 2, articulo 4, PR-2F (articulo 2, lista 10), articulo 4 "
+        "(lista 10)")))
+        << mensaje.toStdString();
+}
+
 // A reception that changed and created nothing has nothing to undo, and says so; one that only
 // created articles is undone from what it noted, not rebuilt from the histories.
 TEST_F(AnulacionRecepcionTest, AnEmptyReceptionSaysThereWasNothingToUndo)
