@@ -1,0 +1,724 @@
+#include "pricing/AnulacionInterna.h"
+
+#include "data/CodigoDisposiciones.h"
+#include "data/DB_Dll.h"
+#include "platform/ado/Recordset.h"
+#include "platform/koranet/DatabaseErrorText.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/schema/FamilySchema.h"
+#include "pricing/RecepcionesPrecios.h"
+#include "pricing/Replicacion.h"
+#include "pricing/SnapshotPrecios.h"
+
+#include <QCoreApplication>
+
+namespace corvina::pricing {
+namespace anulacion {
+
+namespace {
+
+constexpr int kFilasPorPaso = 256;
+constexpr int kMsPorTramo = 25;
+int gFilasPorPasoFijadas = 0;
+
+// The counter's next number: what a stretch of the undo takes as its own version, and what it
+// leaves the counter at when it closes it, so that nobody else's write takes that number.
+const QString kSubirContador = QStringLiteral("UPDATE %1 SET Ultima = Ultima + 1 WHERE Clave = 1")
+                                   .arg(QLatin1String(kVersionCounterTable));
+
+// The first real error of the list: SQL state class 01 is a server's information, not a failure.
+const ado::Error* primerError(const ado::ErrorList& errores)
+{
+    for (const ado::Error& e : errores)
+        if (!e.sqlState.startsWith(QLatin1String("01")))
+            return &e;
+    return nullptr;
+}
+
+// The undos' record of their own versions, on the embedded database (made once).
+void crearVersionesAnulacion()
+{
+    if (!enSqlite())
+        return;
+    ado::Connection& cn = conexion();
+    const ado::ErrorList antes = cn.errors();
+    cn.executeNative(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS ") + kTablaVersionesAnulacion +
+        QStringLiteral(" (Version INTEGER NOT NULL PRIMARY KEY, Transmision int NOT NULL, FechaHora "
+                       "datetime NOT NULL DEFAULT (datetime('now','localtime')))"));
+    cn.executeNative(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS IX_V_AV_AzeciosVersionesAnulacion_Transmision ON ") +
+        kTablaVersionesAnulacion + QStringLiteral(" (Transmision, Version)"));
+    cn.errors().restore(antes);
+}
+
+} // namespace
+
+ado::Connection& conexion()
+{
+    return gDB().gCnn;
+}
+
+bool enSqlite()
+{
+    return conexion().isOpen() && conexion().dialect() == ado::Dialect::SqlServerOnSqlite;
+}
+
+QString num(long n)
+{
+    return QString::number(n);
+}
+
+QString momentoSqlServer(const QDateTime& t)
+{
+    return QLatin1Char('\'') + t.toString(QStringLiteral("yyyyMMdd HH:mm:ss")) + QLatin1Char('\'');
+}
+
+QString momentoSqlite(const QDateTime& t)
+{
+    return QLatin1Char('\'') + ado::canonicalDateTimeText(t) + QLatin1Char('\'');
+}
+
+ado::BatchResult ejecutar(const SentenciaDialecto& s, const std::vector<ado::Value>& valores)
+{
+    ado::Connection& cn = conexion();
+    if (enSqlite())
+        return s.sqlite.isEmpty() ? cn.executeBatch(s.sqlServer, valores)
+                                  : cn.executeNative(s.sqlite, valores);
+    return cn.executeBatch(QStringLiteral("SET NOCOUNT ON; ") + s.sqlServer, valores);
+}
+// The window keeps repainting between groups; no user input is taken while the undo runs.
+void entreGrupos()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool esColumna(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Runs one statement: only entries of SQL state class 01 are informational.
+bool correr(const SentenciaDialecto& s, const std::vector<ado::Value>& valores, ado::BatchResult& r,
+            QString& error)
+{
+    ado::Connection& cn = conexion();
+    cn.errors().clear();
+    r = ejecutar(s, valores);
+    if (const ado::Error* e = primerError(cn.errors())) {
+        // What the user reads is Spanish, the database's own text its detail ("La base de datos no
+        // tiene más espacio." for a full disk, as a failing commit says it).
+        error = explainedError(*e);
+        return false;
+    }
+    if (r.failedStatements > 0) {
+        error = QStringLiteral("La base de datos no acepto la sentencia.");
+        return false;
+    }
+    cn.errors().clear();
+    return true;
+}
+
+// A statement of the embedded database alone (the versions are kept there only).
+SentenciaDialecto soloSqlite(const QString& sql)
+{
+    return {QString(), sql};
+}
+// The snapshot rows of one step of the undo: reception n's rows whose article code lies in (?, ?],
+// sought through the table's index (Transmision, IdArticulo) on both databases.
+QString pasoSnapshot(int n, const QString& alias)
+{
+    return alias + QStringLiteral(".Transmision = ") + num(n) + QStringLiteral(" AND ") + alias +
+           QStringLiteral(".IdArticulo > ? AND ") + alias + QStringLiteral(".IdArticulo <= ?");
+}
+
+// The article's copy and the copy of a price-list row, among a step's snapshot rows.
+QString copiaDeArticulo(int n)
+{
+    return pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.IdLista = '' AND S.TipoLista = ''");
+}
+
+QString copiaDeFila(int n)
+{
+    return pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND ") + CondicionCopiaFilaPrecios();
+}
+
+QString literalTipo(const char* tipo)
+{
+    return QLatin1Char('\'') + QLatin1String(tipo) + QLatin1Char('\'');
+}
+
+QString isnull(bool sqlite)
+{
+    return sqlite ? QStringLiteral("IFNULL(") : QStringLiteral("ISNULL(");
+}
+
+// A remark or a name kept in Texto: copies made before the column existed (NULL) leave the value
+// as it is, and so does a value that only differs from the copy as NULL differs from ''.
+QString textoRestaurado(const QString& columna, bool sqlite)
+{
+    return QStringLiteral("CASE WHEN S.Texto IS NULL OR ") + isnull(sqlite) + columna +
+           QStringLiteral(",'') = S.Texto THEN ") + columna + QStringLiteral(" ELSE NULLIF(S.Texto,'') END");
+}
+
+// Whether the values differ, a NULL taken as a value of its own: SQL Server's EXCEPT compares NULLs
+// alike, as SQLite's IS NOT does.
+QString difieren(const Pares& pares, bool sqlite)
+{
+    QStringList izquierda;
+    QStringList derecha;
+    QStringList distintos;
+    for (const auto& [fila, copia] : pares) {
+        izquierda << fila;
+        derecha << copia;
+        distintos << fila + QStringLiteral(" IS NOT ") + copia;
+    }
+    return sqlite ? QLatin1Char('(') + distintos.join(QStringLiteral(" OR ")) + QLatin1Char(')')
+                  : QStringLiteral("EXISTS (SELECT ") + izquierda.join(QStringLiteral(", ")) +
+                        QStringLiteral(" EXCEPT SELECT ") + derecha.join(QStringLiteral(", ")) +
+                        QLatin1Char(')');
+}
+
+// The price columns of a row (alias) beside its copy S: what counts as a change of the row. The
+// date of the last cost change is no price: a full update stamps it on rows whose prices it left,
+// and it goes back only with prices that do.
+Pares preciosDeFila(const QString& alias, const QStringList& columnas, const QString& copia)
+{
+    Pares p;
+    for (const QString& c : columnas)
+        p.emplace_back(alias + QLatin1Char('.') + c.toUpper(), copia + QLatin1Char('.') + c);
+    return p;
+}
+
+// The text a copy keeps (the article's remark, the draft's name) beside the row's: a copy made
+// before Texto existed (NULL) compares equal.
+std::pair<QString, QString> textoDeFila(const QString& columna, bool sqlite, const QString& copia)
+{
+    const QString fila = isnull(sqlite) + columna + QStringLiteral(",'')");
+    return {fila, QStringLiteral("COALESCE(") + copia + QStringLiteral(".Texto, ") + fila + QLatin1Char(')')};
+}
+
+// The article A no longer holds its copy S's prices (or remark).
+QString articuloDifiere(bool sqlite)
+{
+    Pares p = preciosDeFila(QStringLiteral("A"), kPreciosArticulo);
+    p.push_back(textoDeFila(QStringLiteral("A.OBSERVACIONES"), sqlite));
+    return difieren(p, sqlite);
+}
+
+// The price-list row P no longer holds its copy S's prices.
+QString filaDifiere(bool sqlite)
+{
+    return difieren(preciosDeFila(QStringLiteral("P"), kPreciosFila), sqlite);
+}
+
+// The draft B no longer holds its copy S's cost, price and name.
+QString borradorDifiere(bool sqlite)
+{
+    Pares p = preciosDeFila(QStringLiteral("B"), {QStringLiteral("Costo"), QStringLiteral("Precio4")});
+    p.push_back(textoDeFila(QStringLiteral("B.Nombre"), sqlite));
+    return difieren(p, sqlite);
+}
+QString tablaDe(Clase c)
+{
+    switch (c) {
+    case Clase::Articulo:
+        return QStringLiteral("V_MA_ARTICULOS");
+    case Clase::Fila:
+        return QStringLiteral("V_MA_PRECIOS");
+    case Clase::Borrador:
+        break;
+    }
+    return QStringLiteral("V_MA_PRECIOS_BORRADOR");
+}
+
+QString aliasDe(Clase c)
+{
+    return c == Clase::Articulo ? QStringLiteral("A")
+           : c == Clase::Fila   ? QStringLiteral("P")
+                                : QStringLiteral("B");
+}
+
+int claseDeVersion(Clase c)
+{
+    return c == Clase::Articulo ? static_cast<int>(KindOfVersionedRow::Articulo)
+           : c == Clase::Fila   ? static_cast<int>(KindOfVersionedRow::Precio)
+                                : static_cast<int>(KindOfVersionedRow::Borrador);
+}
+
+// The columns a record of the version before holds of a row, beside the row's own.
+Pares paresRegistro(Clase c, const QString& fila, bool sqlite)
+{
+    QStringList columnas;
+    switch (c) {
+    case Clase::Articulo:
+        columnas = kPreciosArticulo;
+        columnas << QStringLiteral("FhUltimoCosto");
+        break;
+    case Clase::Fila:
+        columnas = kPreciosFila;
+        break;
+    case Clase::Borrador:
+        columnas = {QStringLiteral("Costo"), QStringLiteral("Precio4")};
+        break;
+    }
+    Pares p = preciosDeFila(fila, columnas, QStringLiteral("W"));
+    if (c != Clase::Fila)
+        p.emplace_back(
+            isnull(sqlite) + fila +
+                (c == Clase::Articulo ? QStringLiteral(".OBSERVACIONES") : QStringLiteral(".Nombre")) +
+                QStringLiteral(",'')"),
+            isnull(sqlite) + QStringLiteral("W.Texto,'')"));
+    return p;
+}
+
+// Reception `transmision` (an expression) was undone: by an undo's record of it, or by the mark an
+// undo of an earlier version of the program left on it.
+QString recepcionDeshecha(const QString& transmision)
+{
+    return QStringLiteral("(EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision = ") +
+           transmision +
+           QStringLiteral(
+               ") OR EXISTS (SELECT 1 FROM MV_TRANSMISIONES TA WHERE TA.Tipo = 'P' AND TA.Transmision = ") +
+           transmision + QStringLiteral(" AND TA.OBSERVACIONES LIKE 'ANULA %'))");
+}
+// On the embedded database: the first version given after reception n, made without versions,
+// ended (a row that holds it or a later one was written since). A reception made before the versions
+// began has none of its own: every version is later (0). One that a program without versions made
+// on a database that has them gave its rows the versions of their time through the triggers: the
+// versions later than its own begin with the first stretch of a later reception or the first version
+// an undo of it or of a later one took (none yet: no version is later). Versions below that were
+// given while it ran or after it, before anything that records versions: its record of what it wrote
+// tells those rows, and what it writes back there is named as unchecked.
+QString primeraVersionDespues(int n)
+{
+    return QStringLiteral("(SELECT CASE WHEN IFNULL((SELECT datetime(date(R.Fecha) || ' ' || R.Hora) FROM "
+                          "MV_TRANSMISIONES R WHERE R.Tipo = 'P' AND R.Transmision = ") +
+           num(n) + QStringLiteral("), '') < IFNULL((SELECT Desde FROM ") +
+           QLatin1String(kVersionCounterTable) +
+           QStringLiteral(" WHERE Clave = 1), '') THEN 0 ELSE IFNULL((SELECT MIN(z.Version) FROM (SELECT "
+                          "MIN(Version) AS Version FROM V_AV_AzeciosTramos WHERE Transmision > ") +
+           num(n) + QStringLiteral(" UNION ALL SELECT MIN(Version) FROM ") + kTablaVersionesAnulacion +
+           QStringLiteral(" WHERE Transmision >= ") + num(n) +
+           QStringLiteral(") z), 9223372036854775807) END)");
+}
+
+// A version row V (the row's) says the row was written after reception n, made without versions.
+QString versionPosterior(int n, const QString& v)
+{
+    return v + QStringLiteral(".Version >= ") + primeraVersionDespues(n);
+}
+QString asignacionesArticulo(bool sqlite)
+{
+    return QStringLiteral("COSTO = S.Costo, IMPUESTOS = S.Impuestos, PRECIO1 = S.Precio1, PRECIO2 = "
+                          "S.Precio2, PRECIO3 = S.Precio3, PRECIO4 = S.Precio4, PRECIO5 = S.Precio5, "
+                          "PRECIO6 = S.Precio6, PRECIO7 = S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = "
+                          "S.Utilidad, TASAIVA = S.TasaIVA, OBSERVACIONES = ") +
+           textoRestaurado(QStringLiteral("A.OBSERVACIONES"), sqlite) + QStringLiteral(", DESDETRIGGER = 1");
+}
+
+QString asignacionesBorrador(bool sqlite)
+{
+    return QStringLiteral("costo = S.Costo, Precio4 = S.Precio4, Nombre = ") +
+           textoRestaurado(QStringLiteral("B.Nombre"), sqlite) + QStringLiteral(", desdetrigger = 1");
+}
+
+// Whether reception n recorded what it wrote by the versions of this program.
+QString SentenciaConVersiones(int n)
+{
+    return QStringLiteral("SELECT TOP 1 1 FROM V_AV_AzeciosTramos WHERE Transmision = ") + num(n);
+}
+
+// A sale draft written or deleted, for the points of sale once the step commits.
+void replicarBorrador(OperacionReplicacion operacion, const QString& articulo, const QString& lista)
+{
+    ReplicarAlConfirmar(QStringLiteral("V_MA_PRECIOS_BORRADOR"), operacion,
+                        CondicionFila{{QStringLiteral("IDARTICULO"), articulo},
+                                      {QStringLiteral("TIPOLISTA"), QStringLiteral("V")},
+                                      {QStringLiteral("idlista"), lista}});
+}
+
+int filasPorPaso()
+{
+    return gFilasPorPasoFijadas > 0 ? gFilasPorPasoFijadas : kFilasPorPaso;
+}
+
+// The first row of a query whose reading failed neither as a statement nor as an entry of the
+// errors list; empty when the query gave no row.
+bool leerFila(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores,
+              std::vector<ado::Value>& fila, QString& error)
+{
+    ado::BatchResult r;
+    if (!correr(consulta, valores, r, error))
+        return false;
+    fila = r.rows && !r.rows->rows.empty() ? r.rows->rows.front() : std::vector<ado::Value>();
+    return true;
+}
+
+// Counts read together in one row: a failed reading, or a row that is not there, is an error,
+// never 0.
+bool leerCuentas(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores,
+                 std::initializer_list<long*> cuentas, QString& error)
+{
+    std::vector<ado::Value> fila;
+    if (!leerFila(consulta, valores, fila, error))
+        return false;
+    if (fila.size() < cuentas.size()) {
+        error = QStringLiteral("La base de datos no devolvio la cuenta pedida.");
+        return false;
+    }
+    std::size_t i = 0;
+    for (long* c : cuentas) {
+        const ado::Value& v = fila[i++];
+        *c = v.isNull() ? 0 : static_cast<long>(v.toInt64());
+    }
+    return true;
+}
+
+// The values of a statement whose text repeats one step's range `veces` times.
+std::vector<ado::Value> rango(const ado::Value& desde, const ado::Value& hasta, int veces)
+{
+    std::vector<ado::Value> v;
+    for (int i = 0; i < veces; ++i)
+        v.insert(v.end(), {desde, hasta});
+    return v;
+}
+
+Tramos::Tramos(int recepcion)
+    : m_recepcion(recepcion), m_propia(conexion().transactionLevel() == 0),
+      m_conVersiones(VersionesDisponibles())
+{
+    crearVersionesAnulacion();
+}
+
+bool Tramos::abrir(QString& error)
+{
+    m_reloj.start();
+    m_version = 0;
+    if (!m_propia)
+        return true;
+    ado::Connection& cn = conexion();
+    cn.errors().clear();
+    if (cn.beginTrans()) {
+        cn.errors().clear();
+        return true;
+    }
+    error = explainedFirstError(cn.errors(), QStringLiteral("No se pudo iniciar la transaccion"),
+                                QStringLiteral("No se pudo iniciar la transaccion."));
+    return false;
+}
+
+bool Tramos::paso(QString& error)
+{
+    if (gFilasPorPasoFijadas == 0 && m_reloj.elapsed() < kMsPorTramo)
+        return true;
+    return confirmar(error) && abrir(error);
+}
+
+bool Tramos::confirmar(QString& error)
+{
+    if (!cerrarVersion(error)) {
+        deshacer();
+        return false;
+    }
+    if (!m_propia)
+        return true;
+    ado::Connection& cn = conexion();
+    cn.errors().clear();
+    if (!cn.commitTrans()) {
+        error = explainedFirstError(cn.errors(), QStringLiteral("No se pudo confirmar la anulacion"),
+                                    QStringLiteral("No se pudo confirmar la anulacion."));
+        deshacer();
+        return false;
+    }
+    m_confirmado = true;
+    // What the stretch gave the points of sale goes to them now that it is committed.
+    EnviarReplicacionesPendientes(true);
+    entreGrupos();
+    return true;
+}
+
+void Tramos::deshacer()
+{
+    m_version = 0;
+    ado::Connection& cn = conexion();
+    if (!m_propia || cn.transactionLevel() == 0)
+        return;
+    const ado::ErrorList errores = cn.errors();
+    cn.rollbackTrans();
+    cn.errors().restore(errores);
+}
+
+bool Tramos::versionPropia(QString& error)
+{
+    if (m_version != 0 || !m_conVersiones)
+        return true;
+    ado::Value v;
+    if (!EjecutarSqlAnulacion(soloSqlite(kSubirContador), error) ||
+        !ValorEscalarSql(soloSqlite(QStringLiteral("SELECT Ultima FROM %1 WHERE Clave = 1")
+                                        .arg(QLatin1String(kVersionCounterTable))),
+                         v, error))
+        return false;
+    m_version = v.toInt64();
+    // Recorded: a row that holds it, or a later one, was written after every reception up to the
+    // one undone.
+    return EjecutarSqlAnulacion(
+        soloSqlite(QStringLiteral("INSERT OR REPLACE INTO %1 (Version, Transmision) VALUES (?, ?)")
+                       .arg(kTablaVersionesAnulacion)),
+        error, {ado::Value(static_cast<std::int64_t>(m_version)), ado::Value(m_recepcion)});
+}
+
+bool Tramos::cerrarVersion(QString& error)
+{
+    if (m_version == 0)
+        return true;
+    m_version = 0;
+    return EjecutarSqlAnulacion(soloSqlite(kSubirContador), error);
+}
+
+// The supplier's code the message names an article by (NombreArticulo), as one expression of either
+// dialect over the article's code as a row holds it (`articulo`): the article's own supplier code,
+// else `propio` (a price-list row's own, IDARTICULOPROVEEDOR), else ''. One seek of the articles'
+// code index, in the statement that picks the code.
+QString proveedorDe(const QString& articulo, const QString& propio)
+{
+    return QStringLiteral("COALESCE(NULLIF(LTRIM(RTRIM((SELECT MAX(NA.CODIGOARTPROVEEDOR) FROM "
+                          "V_MA_ARTICULOS NA WHERE NA.IDARTICULO = ") +
+           articulo + QStringLiteral("))), '')") +
+           (propio.isEmpty() ? QString() : QStringLiteral(", LTRIM(RTRIM(") + propio + QStringLiteral("))")) +
+           QStringLiteral(", '')");
+}
+
+// The names of the rows a query selects (the article's code in its first column, a price-list row's
+// list in its second, the supplier's code in its third: proveedorDe), added to `nombres`.
+bool nombrar(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores, bool conLista,
+             Dejados& nombres, QString& error)
+{
+    if (nombres.codigos.size() >= Dejados::kNombrados)
+        return true;
+    ado::BatchResult r;
+    if (!correr(consulta, valores, r, error))
+        return false;
+    if (r.rows)
+        for (const auto& fila : r.rows->rows)
+            nombres.nombrar(TextoCampo(fila.at(0)), TextoCampo(fila.at(2)),
+                            conLista ? TextoCampo(fila.at(1)) : QString());
+    return true;
+}
+
+// A temporary table of the undo goes with it, whatever became of it.
+void quitarTablaTemporal(const QString& tabla)
+{
+    ado::Connection& cn = conexion();
+    const ado::ErrorList antes = cn.errors();
+    ejecutar({QStringLiteral("IF OBJECT_ID('tempdb..") + tabla +
+                  QStringLiteral("') IS NOT NULL DROP TABLE ") + tabla,
+              QStringLiteral("DROP TABLE IF EXISTS temp.\"") + tabla + QLatin1Char('"')},
+             {});
+    cn.errors().restore(antes);
+}
+// The (article, list) pairs of a query's first two columns, and its third column when asked.
+bool leerPares(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores,
+               std::vector<std::pair<QString, QString>>& pares, std::vector<bool>* marca, QString& error)
+{
+    ado::BatchResult r;
+    if (!correr(consulta, valores, r, error))
+        return false;
+    if (r.rows)
+        for (const auto& fila : r.rows->rows) {
+            pares.emplace_back(TextoCampo(fila.at(0)), TextoCampo(fila.at(1)));
+            if (marca)
+                marca->push_back(fila.size() > 2 && fila.at(2).toInt64() == 1);
+        }
+    return true;
+}
+// The last article code of the step after `desde`: the step takes the snapshot's next rows (a
+// code's rows all in one step), `articulos` codes. Null when no row is left.
+bool siguientePasoSnapshot(int n, const ado::Value& desde, ado::Value& hasta, long& articulos, QString& error)
+{
+    std::vector<ado::Value> fila;
+    if (!leerFila(
+            {QStringLiteral("SELECT MAX(z.IdArticulo), COUNT(DISTINCT z.IdArticulo) FROM (SELECT TOP ") +
+                 num(filasPorPaso()) +
+                 QStringLiteral(" S.IdArticulo FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") + num(n) +
+                 QStringLiteral(" AND S.IdArticulo > ? ORDER BY S.IdArticulo) z"),
+             QString()},
+            {desde}, fila, error))
+        return false;
+    hasta = fila.empty() ? ado::Value() : fila.front();
+    articulos = fila.size() > 1 ? static_cast<long>(fila.at(1).toInt64()) : 0;
+    return true;
+}
+// The rows of another table that the family's other programs write too (price-list rows `P`,
+// drafts `B`) and that belong to a copied article (S): under the code as the article holds it, or
+// under its other layout while no article holds that one. Two branches, each sought by the row's
+// article code.
+QString deArticuloCopiado(const QString& alias, bool otraDisposicion)
+{
+    const QString columna = alias + QStringLiteral(".IDARTICULO");
+    if (!otraDisposicion)
+        return columna + QStringLiteral(" = S.IdArticulo");
+    return columna + QStringLiteral(" IN (LTRIM(RTRIM(S.IdArticulo)), RIGHT('") +
+           QString(kAnchoArticulo, QLatin1Char(' ')) + QStringLiteral("' + LTRIM(RTRIM(S.IdArticulo)), ") +
+           num(kAnchoArticulo) + QStringLiteral(")) AND ") + columna +
+           QStringLiteral(" <> S.IdArticulo AND NOT EXISTS (SELECT 1 FROM V_MA_ARTICULOS X WHERE "
+                          "X.IDARTICULO = ") +
+           columna + QLatin1Char(')');
+}
+
+// A snapshot row of reception n (alias C) for the row `fila` by the codes it holds, of the kinds
+// `tipos` (an IN list).
+QString conNota(int n, const QString& fila, const QString& columnaLista, const QString& tipos)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C WHERE C.Transmision = ") + num(n) +
+           QStringLiteral(" AND C.IdArticulo = ") + fila + QStringLiteral(".IDARTICULO AND C.IdLista = ") +
+           fila + QLatin1Char('.') + columnaLista + QStringLiteral(" AND C.TipoLista IN (") + tipos +
+           QStringLiteral("))");
+}
+
+// The price-list rows of the step's copied articles that the snapshot holds no copy of: those the
+// reception itself added (its 'NC', 'NV' notes; counted here with `conNotas`), and those others
+// added since. The undo leaves both. `conPaso`: the step's copies are in the step table, where a
+// row's own copy is found by its ID before the snapshot is searched by its codes.
+bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, bool conNotas,
+                          bool conPaso, QString& error)
+{
+    // A copy of the row in the step table, taken from the snapshot with the codes the row holds now.
+    const QString copiaEnPaso =
+        conPaso ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kPaso +
+                      QStringLiteral(" X WHERE X.Fila = P.ID * 4 + 2 AND X.IdArticulo = P.IDARTICULO AND "
+                                     "X.IdLista = P.IDLISTA AND X.TipoLista = ISNULL(P.TIPOLISTA,''))")
+                : QString();
+    // Each row is read once, under the code as copied or under its other layout: whether the
+    // snapshot holds no copy of it, and whether it holds the reception's note of it.
+    const auto filas = [n, &copiaEnPaso](bool otra) {
+        return QStringLiteral(
+                   "SELECT CASE WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C WHERE C.Transmision = ") +
+               num(n) +
+               QStringLiteral(
+                   " AND C.IdArticulo = P.IDARTICULO AND C.IdLista = P.IDLISTA AND (C.TipoLista = ") +
+               literalTipo(kSnapshotFilaCompraNueva) +
+               QStringLiteral(" AND P.TIPOLISTA = 'C' OR C.TipoLista = ") +
+               literalTipo(kSnapshotFilaVentaNueva) +
+               QStringLiteral(
+                   " AND P.TIPOLISTA = 'V')) THEN 1 ELSE 0 END AS Nota FROM V_AV_AzeciosSnapshot S "
+                   "JOIN V_MA_PRECIOS P ON ") +
+               deArticuloCopiado(QStringLiteral("P"), otra) + QStringLiteral(" WHERE ") + copiaDeArticulo(n) +
+               copiaEnPaso +
+               QStringLiteral(
+                   " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C WHERE C.Transmision = ") +
+               num(n) +
+               QStringLiteral(" AND C.IdArticulo = P.IDARTICULO AND C.IdLista = P.IDLISTA AND C.TipoLista = "
+                              "ISNULL(P.TIPOLISTA,''))");
+    };
+    long deLaRecepcion = 0;
+    long todas = 0;
+    if (!leerCuentas({QStringLiteral("SELECT SUM(z.Nota), COUNT(*) FROM (") + filas(false) +
+                          QStringLiteral(" UNION ALL ") + filas(true) + QStringLiteral(") z"),
+                      QString()},
+                     rango(paso[0], paso[1], 2), {&deLaRecepcion, &todas}, error))
+        return false;
+    if (conNotas)
+        r.filasDeLaRecepcion += deLaRecepcion;
+    r.filasAgregadas += todas - deLaRecepcion;
+    return true;
+}
+// Whether the reception has a row of the kind the query names.
+bool hayFila(const QString& sqlServer, bool& hay, QString& error)
+{
+    std::vector<ado::Value> fila;
+    if (!leerFila({sqlServer, QString()}, {}, fila, error))
+        return false;
+    hay = !fila.empty();
+    return true;
+}
+// The version `version` is one reception n gave.
+QString versionDe(int n, const QString& version)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T WHERE T.Version = ") + version +
+           QStringLiteral(" AND T.Transmision = ") + num(n) + QLatin1Char(')');
+}
+// The drafts the reception created that are still as it left them (`intactos`) go, each replicated
+// to the points of sale and, when asked, named in `sinComprobar` (by its article, with the supplier's
+// code `proveedores` gives it); the others are counted as left.
+bool quitarBorradoresCreados(const std::vector<std::pair<QString, QString>>& creados,
+                             const std::vector<bool>& intactos, ResultadoAnulacion& r, Dejados* sinComprobar,
+                             const QStringList& proveedores, QString& error)
+{
+    for (std::size_t i = 0; i < creados.size(); ++i) {
+        if (!intactos[i]) {
+            ++r.borradoresCambiados;
+            continue;
+        }
+        if (!EjecutarSqlAnulacion(QStringLiteral("DELETE FROM V_MA_PRECIOS_BORRADOR WHERE IDARTICULO = ? AND "
+                                                 "TIPOLISTA = 'V' AND idLista = ?"),
+                                  error, {ado::Value(creados[i].first), ado::Value(creados[i].second)}))
+            return false;
+        ++r.borradoresQuitados;
+        if (sinComprobar)
+            sinComprobar->agregar(creados[i].first, i < static_cast<std::size_t>(proveedores.size())
+                                                        ? proveedores.at(i)
+                                                        : QString());
+        replicarBorrador(OperacionReplicacion::Borrar, creados[i].first, creados[i].second);
+    }
+    return true;
+}
+// The drafts of the step's articles that the reception neither copied nor noted: added since by
+// someone else, and left as they are.
+bool contarBorradoresAgregados(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r,
+                               QString& error)
+{
+    const auto agregados = [n](bool otra) {
+        return QStringLiteral(
+                   "(SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS_BORRADOR B ON ") +
+               deArticuloCopiado(QStringLiteral("B"), otra) +
+               QStringLiteral(" AND B.TIPOLISTA = 'V' WHERE ") + copiaDeArticulo(n) +
+               QStringLiteral(" AND NOT ") +
+               conNota(n, QStringLiteral("B"), QStringLiteral("idLista"),
+                       literalTipo(kSnapshotBorrador) + QStringLiteral(", ") +
+                           literalTipo(kSnapshotBorradorNuevo)) +
+               QLatin1Char(')');
+    };
+    long guardado = 0;
+    long otra = 0;
+    if (!leerCuentas({QStringLiteral("SELECT ") + agregados(false) + QStringLiteral(", ") + agregados(true),
+                      QString()},
+                     rango(paso[0], paso[1], 2), {&guardado, &otra}, error))
+        return false;
+    r.borradoresAgregados += guardado + otra;
+    return true;
+}
+
+} // namespace anulacion
+
+using namespace anulacion;
+
+// --- Statement runners ---------------------------------------------------------------------
+
+bool EjecutarSqlAnulacion(const SentenciaDialecto& sentencia, QString& error,
+                          const std::vector<ado::Value>& valores)
+{
+    ado::BatchResult r;
+    return correr(sentencia, valores, r, error);
+}
+
+bool EjecutarSqlAnulacion(const QString& sqlServer, QString& error, const std::vector<ado::Value>& valores)
+{
+    return EjecutarSqlAnulacion(SentenciaDialecto{sqlServer, QString()}, error, valores);
+}
+
+bool ValorEscalarSql(const SentenciaDialecto& consulta, ado::Value& valor, QString& error)
+{
+    ado::BatchResult r;
+    if (!correr(consulta, {}, r, error))
+        return false;
+    valor = r.rows && !r.rows->rows.empty() && !r.rows->rows.front().empty() ? r.rows->rows.front().front()
+                                                                             : ado::Value();
+    return true;
+}
+void FijarFilasPorPasoAnulacion(int filas)
+{
+    gFilasPorPasoFijadas = std::max(0, filas);
+}
+
+} // namespace corvina::pricing

@@ -1,0 +1,494 @@
+#include "pricing/AnulacionInterna.h"
+
+#include "platform/koranet/KoraUtil.h"
+#include "platform/schema/FamilySchema.h"
+#include "pricing/SnapshotPrecios.h"
+
+namespace corvina::pricing::anulacion {
+
+namespace {
+
+// --- A reception with versions (the embedded database) -----------------------------------------
+// A row holding a version of the reception's (given by one of its stretches, or recorded by it
+// statement by statement) was written last by the reception: its copy goes back, and the row gets
+// the version it had then, so that it reads as the write before the reception left it. A row that
+// holds the version it had when the reception copied it holds what it held then (the reception did
+// not change it, or an earlier undo gave it back). Any other row was written since by someone else,
+// and is left and named. A copy whose version the reception before it gave, and that reception was
+// undone (its undo left the row, which was this one's), is followed down to that reception's copy:
+// the row goes back to what stood before both.
+
+const QString kCrearPaso = QStringLiteral(
+    "CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionPaso\" (Fila INTEGER PRIMARY KEY, Clase INTEGER NOT NULL, "
+    "IdFila "
+    "INTEGER NOT NULL, IdArticulo TEXT COLLATE SQLSERVER_CI, IdLista TEXT COLLATE SQLSERVER_CI, TipoLista "
+    "TEXT "
+    "COLLATE SQLSERVER_CI, Copia INTEGER, Version INTEGER, Actual INTEGER, Estado TEXT, Ajeno INTEGER NOT "
+    "NULL "
+    "DEFAULT 0, Nivel INTEGER NOT NULL DEFAULT 0, Sigue INTEGER NOT NULL DEFAULT 0, Anterior INTEGER, "
+    "CopiaAnterior INTEGER, Alta INTEGER, Previa INTEGER NOT NULL DEFAULT 0)");
+
+QString claseDeSnapshot(const QString& s)
+{
+    return QStringLiteral("CASE WHEN ") + s + QStringLiteral(".IdLista = '' AND ") + s +
+           QStringLiteral(".TipoLista = '' THEN 1 WHEN ") + s + QStringLiteral(".TipoLista IN ('") +
+           QLatin1String(kSnapshotBorrador) + QStringLiteral("','") + QLatin1String(kSnapshotBorradorNuevo) +
+           QStringLiteral("') THEN 3 ELSE 2 END");
+}
+// The reception the version `version` is of, when that reception was undone. A version given
+// before a gap of the versions vouches for nothing: another program may have written the row in the
+// gap without raising it, so its copies are not followed down.
+QString recepcionAnuladaDe(const QString& version)
+{
+    return QStringLiteral("(SELECT T.Transmision FROM V_AV_AzeciosTramos T WHERE T.Version = ") + version +
+           QStringLiteral(" AND EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision = "
+                          "T.Transmision) AND NOT "
+                          "EXISTS (SELECT 1 FROM ") +
+           QLatin1String(kVersionGapTable) + QStringLiteral(" H WHERE H.Version > T.Version))");
+}
+
+// The row of a step's copy (alias) is there, by its ID.
+QString filaPresente(const QString& x)
+{
+    return QStringLiteral("CASE ") + x +
+           QStringLiteral(".Clase WHEN 1 THEN EXISTS (SELECT 1 FROM V_MA_ARTICULOS "
+                          "WHERE ID = ") +
+           x + QStringLiteral(".IdFila) WHEN 2 THEN EXISTS (SELECT 1 FROM V_MA_PRECIOS WHERE ID = ") + x +
+           QStringLiteral(".IdFila) ELSE EXISTS (SELECT 1 FROM V_MA_PRECIOS_BORRADOR WHERE ID = ") + x +
+           QStringLiteral(".IdFila) END");
+}
+
+// One step of a reception with versions: the copies of the step's snapshot rows, and what each
+// becomes. `paso`: the step's range of article codes.
+bool clasificarPaso(int n, const std::vector<ado::Value>& paso, QString& error)
+{
+    const auto nativa = [&](const QString& sql, const std::vector<ado::Value>& valores = {}) {
+        return EjecutarSqlAnulacion(soloSqlite(sql), error, valores);
+    };
+    return nativa(kCrearPaso) &&
+           nativa(QStringLiteral(
+               "CREATE INDEX IF NOT EXISTS temp.\"IX_AnulacionPaso_Articulo\" ON \"#AnulacionPaso\" "
+               "(IdArticulo, Ajeno)")) &&
+           nativa(QStringLiteral("DELETE FROM ") + kPaso) &&
+           // The first copy of each row the step holds (one a row: the reception copies an article once),
+           // with the version the row holds now.
+           nativa(QStringLiteral("INSERT OR IGNORE INTO ") + kPaso +
+                      QStringLiteral(" (Fila, Clase, IdFila, IdArticulo, IdLista, TipoLista, Copia, Version, "
+                                     "Actual, Estado) SELECT S.IdFila * 4 + ") +
+                      claseDeSnapshot(QStringLiteral("S")) + QStringLiteral(", ") +
+                      claseDeSnapshot(QStringLiteral("S")) +
+                      QStringLiteral(
+                          ", S.IdFila, S.IdArticulo, S.IdLista, S.TipoLista, S.Id, S.Version, V.Version, 'Q' "
+                          "FROM V_AV_AzeciosSnapshot S LEFT JOIN ") +
+                      QLatin1String(kVersionTable) + QStringLiteral(" V ON V.Fila = S.IdFila * 4 + ") +
+                      claseDeSnapshot(QStringLiteral("S")) + QStringLiteral(" WHERE ") +
+                      pasoSnapshot(n, QStringLiteral("S")) +
+                      QStringLiteral(" AND S.IdFila IS NOT NULL AND S.TipoLista NOT IN ('") +
+                      QLatin1String(kSnapshotBorradorNuevo) + QStringLiteral("','") +
+                      QLatin1String(kSnapshotFilaCompraNueva) + QStringLiteral("','") +
+                      QLatin1String(kSnapshotFilaVentaNueva) + QStringLiteral("') ORDER BY S.Id"),
+                  paso) &&
+           // An article others wrote between two stretches of the reception: all its rows are left.
+           nativa(QStringLiteral("UPDATE ") + kPaso +
+                  QStringLiteral(
+                      " SET Ajeno = 1 WHERE Clase = 1 AND EXISTS (SELECT 1 FROM V_AV_AzeciosAjenos F WHERE "
+                      "F.Fila = ") +
+                  kPaso + QStringLiteral(".Fila AND F.Transmision = ") + num(n) + QStringLiteral(")")) &&
+           nativa(QStringLiteral("UPDATE ") + kPaso + QStringLiteral(" SET Estado = CASE WHEN NOT (") +
+                  filaPresente(kPaso) +
+                  QStringLiteral(") THEN 'G' WHEN Actual IS Version THEN 'I' WHEN EXISTS (SELECT 1 FROM ") +
+                  kPaso + QStringLiteral(" J WHERE J.Ajeno = 1 AND J.IdArticulo = ") + kPaso +
+                  QStringLiteral(".IdArticulo) THEN 'Q' WHEN ") +
+                  versionDe(n, kPaso + QStringLiteral(".Actual")) +
+                  QStringLiteral(" THEN 'D' ELSE 'Q' END, Sigue = 1")) &&
+           // A row a later reception wrote, whose copy there holds the version this reception's copy
+           // holds: this reception never wrote it, and it is not its to leave.
+           nativa(QStringLiteral("UPDATE ") + kPaso +
+                  QStringLiteral(
+                      " SET Estado = 'I' WHERE Estado = 'Q' AND EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T "
+                      "JOIN V_AV_AzeciosSnapshot L ON L.Transmision = T.Transmision AND L.IdArticulo = ") +
+                  kPaso + QStringLiteral(".IdArticulo WHERE T.Version = ") + kPaso +
+                  QStringLiteral(".Actual AND T.Transmision <> ") + num(n) +
+                  QStringLiteral(" AND L.IdFila = ") + kPaso + QStringLiteral(".IdFila AND L.IdLista = ") +
+                  kPaso + QStringLiteral(".IdLista AND L.TipoLista = ") + kPaso +
+                  QStringLiteral(".TipoLista AND L.Version IS ") + kPaso + QStringLiteral(".Version)")) &&
+           // An article and its price-list rows go back together or stay together: where one of them
+           // stays, those that would go back stay with it ('U').
+           nativa(
+               QStringLiteral("UPDATE ") + kPaso +
+               QStringLiteral(" SET Estado = 'U' WHERE Estado = 'D' AND Clase IN (1, 2) AND EXISTS (SELECT 1 "
+                              "FROM ") +
+               kPaso + QStringLiteral(" J WHERE J.IdArticulo = ") + kPaso +
+               QStringLiteral(".IdArticulo AND J.Ajeno = 0 AND J.Clase IN (1, 2) AND J.Estado = 'Q')"));
+}
+
+// An undone reception made before the versions that wrote last the row of the copy x goes back to
+// (a copy made while the row had no version yet): the latest such reception whose record says it
+// left in the row what the copy holds, and saw nobody else write it, with no reception between it
+// and the copy's that copied the article. As far as its record can tell: the undo names those rows.
+QString recepcionPreviaDe(const QString& x)
+{
+    const QString deLaCopia =
+        QStringLiteral("(SELECT C.Transmision FROM V_AV_AzeciosSnapshot C WHERE C.Id = ") + x +
+        QStringLiteral(".Copia)");
+    Pares articulo = preciosDeFila(QStringLiteral("C"), kPreciosArticulo, QStringLiteral("W"));
+    articulo.emplace_back(QStringLiteral("C.FhUltimoCosto"), QStringLiteral("W.FhUltimoCosto"));
+    articulo.emplace_back(QStringLiteral("IFNULL(C.Texto,'')"), QStringLiteral("IFNULL(W.Texto,'')"));
+    const QString registro =
+        QStringLiteral(
+            "EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C JOIN V_AV_AzeciosGrabados W ON W.IdArticulo = "
+            "C.IdArticulo AND W.IdLista = C.IdLista AND W.TipoLista = C.TipoLista AND W.Transmision = "
+            "Z.Transmision WHERE C.Id = ") +
+        x + QStringLiteral(".Copia AND W.Ajeno = 0 AND NOT CASE ") + x +
+        QStringLiteral(".Clase WHEN 1 THEN ") + difieren(articulo, true) + QStringLiteral(" ELSE ") +
+        difieren(preciosDeFila(QStringLiteral("C"), kPreciosFila, QStringLiteral("W")), true) +
+        QStringLiteral(" END)");
+    return QStringLiteral("(SELECT Z.Transmision FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision < ") +
+           deLaCopia +
+           QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
+                          "Z.Transmision) AND ") +
+           registro +
+           QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L ON "
+                          "L.Transmision = T.Transmision AND L.IdArticulo = ") +
+           x +
+           QStringLiteral(
+               ".IdArticulo WHERE T.Tipo = 'P' AND T.Transmision > Z.Transmision AND T.Transmision < ") +
+           deLaCopia + QStringLiteral(") ORDER BY Z.Transmision DESC LIMIT 1)");
+}
+
+// Follows the copies that go back down to the copies of the undone receptions before them, while
+// the version a copy holds is such a reception's: each level counts as completed. A row such a
+// reception created (it has no copy) keeps that reception's number (Alta): when it is an article,
+// the undo of that reception completes by deleting it as its own undo would have. `seguidas`:
+// whether any copy could be followed (when not, no row counts as completed, Previa or Alta).
+bool seguirCopias(int n, bool& seguidas, QString& error)
+{
+    // A copy made while its row had no version of a reception's stretch: none yet (before the
+    // versions), or one the triggers gave a write of another program's, or of a reception an
+    // earlier version of the program made on a database with versions.
+    const auto sinTramo = [](const QString& x) {
+        return QStringLiteral("(") + x +
+               QStringLiteral(".Version IS NULL OR NOT EXISTS (SELECT 1 FROM "
+                              "V_AV_AzeciosTramos R WHERE R.Version = ") +
+               x + QStringLiteral(".Version))");
+    };
+    seguidas = false;
+    const auto nativa = [&](const QString& sql) { return EjecutarSqlAnulacion(soloSqlite(sql), error); };
+    // Most steps have nothing to follow: no row going back holds a version of an undone reception,
+    // and none was copied without a version while an undone reception made before this one and
+    // before the versions is on record. Such a step leaves every row as it is.
+    {
+        const QString x = kPaso;
+        ado::Value hay;
+        if (!ValorEscalarSql(
+                soloSqlite(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + x +
+                           QStringLiteral(" WHERE Estado = 'D' AND (") +
+                           recepcionAnuladaDe(x + QStringLiteral(".Version")) +
+                           QStringLiteral(" IS NOT NULL OR ") + sinTramo(x) +
+                           QStringLiteral(" AND Clase IN (1, 2) AND EXISTS (SELECT 1 "
+                                          "FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision < ") +
+                           num(n) +
+                           QStringLiteral(
+                               " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
+                               "Z.Transmision))))")),
+                hay, error))
+            return false;
+        if (hay.toInt64() == 0)
+            return true;
+    }
+    seguidas = true;
+    for (int nivel = 0; nivel < 10000; ++nivel) {
+        const QString x = kPaso;
+        if (!nativa(QStringLiteral("UPDATE ") + x + QStringLiteral(" SET Anterior = ") +
+                    recepcionAnuladaDe(x + QStringLiteral(".Version")) +
+                    QStringLiteral(" WHERE Estado = 'D' AND Sigue = 1")) ||
+            // A copy made while its row had no version yet: the row's last writer may be an undone
+            // reception made before the versions (its undo left the row for this reception's).
+            !nativa(QStringLiteral("UPDATE ") + x + QStringLiteral(" SET Anterior = ") +
+                    recepcionPreviaDe(x) + QStringLiteral(" WHERE Estado = 'D' AND Sigue = 1 AND ") +
+                    sinTramo(x) + QStringLiteral(" AND Clase IN (1, 2)")) ||
+            !nativa(QStringLiteral("UPDATE ") + x +
+                    QStringLiteral(" SET Previa = 1 WHERE Estado = 'D' AND Sigue = 1 AND ") + sinTramo(x) +
+                    QStringLiteral(" AND Anterior IS NOT NULL")) ||
+            !nativa(QStringLiteral("UPDATE ") + x +
+                    QStringLiteral(" SET Sigue = 0 WHERE Estado = 'D' AND Sigue = 1 AND Anterior IS NULL")) ||
+            // The copies of a reception made before the versions name no row's ID.
+            !nativa(QStringLiteral("UPDATE ") + x +
+                    QStringLiteral(" SET CopiaAnterior = (SELECT MIN(L.Id) FROM V_AV_AzeciosSnapshot L WHERE "
+                                   "L.Transmision = ") +
+                    x + QStringLiteral(".Anterior AND L.IdArticulo = ") + x +
+                    QStringLiteral(".IdArticulo AND (L.IdFila = ") + x + QStringLiteral(".IdFila OR ") +
+                    sinTramo(x) + QStringLiteral(" AND L.IdFila IS NULL) AND L.IdLista = ") + x +
+                    QStringLiteral(".IdLista AND L.TipoLista = ") + x +
+                    QStringLiteral(".TipoLista) WHERE Estado = 'D' AND Sigue = 1")) ||
+            !nativa(QStringLiteral("UPDATE ") + x +
+                    QStringLiteral(" SET Alta = Anterior, Sigue = 0 WHERE Estado = 'D' AND Sigue = 1 AND "
+                                   "CopiaAnterior IS NULL")))
+            return false;
+        ado::Value siguen;
+        if (!ValorEscalarSql(soloSqlite(QStringLiteral("SELECT COUNT(*) FROM ") + x +
+                                        QStringLiteral(" WHERE Estado = 'D' AND Sigue = 1")),
+                             siguen, error))
+            return false;
+        if (siguen.toInt64() == 0)
+            return true;
+        if (!nativa(
+                QStringLiteral("UPDATE ") + x +
+                QStringLiteral(
+                    " SET Copia = CopiaAnterior, Version = (SELECT L.Version FROM V_AV_AzeciosSnapshot L "
+                    "WHERE L.Id = ") +
+                x +
+                QStringLiteral(".CopiaAnterior), Nivel = Nivel + 1, CopiaAnterior = NULL, Anterior = NULL "
+                               "WHERE Estado = 'D' AND Sigue = 1")))
+            return false;
+    }
+    return true;
+}
+
+// The step's rows of a kind that it leaves (`cuenta` of them), the first `cuantas` of their codes (a
+// price-list row's with its list), for the message.
+// A step's row of kind `clase` (of kPaso) that the undo leaves, as the message counts it: an
+// article and its price-list rows left together are named once, by the article.
+QString dejadoEnPaso(int clase)
+{
+    if (clase == 3)
+        return QStringLiteral("Clase = 3 AND Estado = 'Q'");
+    return QStringLiteral("Clase = ") + num(clase) + QStringLiteral(" AND Estado IN ('Q', 'U')") +
+           (clase == 2 ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kPaso +
+                             QStringLiteral(" J WHERE J.IdArticulo = ") + kPaso +
+                             QStringLiteral(".IdArticulo AND J.Clase = 1 AND J.Estado IN ('Q', 'U'))")
+                       : QString());
+}
+
+// A column of the row of kind `clase` (of kPaso) that a step's row is of, as it is now (NULL when
+// the row is gone).
+QString deFilaEnPaso(int clase, const QString& columna)
+{
+    return QStringLiteral("(SELECT R.") + columna + QStringLiteral(" FROM ") +
+           (clase == 1   ? QStringLiteral("V_MA_ARTICULOS")
+            : clase == 2 ? QStringLiteral("V_MA_PRECIOS")
+                         : QStringLiteral("V_MA_PRECIOS_BORRADOR")) +
+           QStringLiteral(" R WHERE R.ID = ") + kPaso + QStringLiteral(".IdFila)");
+}
+
+// The supplier's code a step's row of kind `clase` is named by, from its row as it is now (a row
+// gone since is named by what its copy holds: no supplier's code).
+QString proveedorEnPaso(int clase)
+{
+    const QString articulo = deFilaEnPaso(clase, QStringLiteral("IDARTICULO"));
+    return clase == 2 ? proveedorDe(articulo, deFilaEnPaso(2, QStringLiteral("IDARTICULOPROVEEDOR")))
+                      : proveedorDe(articulo);
+}
+
+bool nombrarDejados(int clase, const QString& donde, long cuenta, int cuantas, Dejados& nombres,
+                    QString& error)
+{
+    if (cuenta == 0 || cuantas <= 0)
+        return true;
+    // Each by the code its row holds now (another program may have changed it since the copy).
+    return nombrar(soloSqlite(QStringLiteral("SELECT COALESCE(") +
+                              deFilaEnPaso(clase, QStringLiteral("IDARTICULO")) +
+                              QStringLiteral(", IdArticulo), IdLista, ") + proveedorEnPaso(clase) +
+                              QStringLiteral(" FROM ") + kPaso + QStringLiteral(" WHERE ") + donde +
+                              QStringLiteral(" ORDER BY IdArticulo, IdLista LIMIT ") + num(cuantas)),
+                   {}, clase == 2, nombres, error);
+}
+
+// The step's rows that go back get their copies and then the versions those copies held (a copy
+// made before the row had one leaves it without). The rows are written only where they hold
+// something else than their copy; each kind counted, with the articles that only get their cost
+// date back. `seguidas`: as seguirCopias gave it.
+bool devolverPaso(ResultadoAnulacion& r, bool seguidas, QString& error)
+{
+    const QString x = kPaso;
+    const QString deCopia =
+        QStringLiteral(" FROM ") + x + QStringLiteral(" X JOIN V_AV_AzeciosSnapshot S ON S.Id = X.Copia");
+    const auto contar = [&](int clase, const QString& tabla, const QString& alias, const QString& difiere,
+                            long& cuenta) {
+        ado::Value v;
+        if (!ValorEscalarSql(soloSqlite(QStringLiteral("SELECT COUNT(*)") + deCopia +
+                                        QStringLiteral(" JOIN ") + tabla + QLatin1Char(' ') + alias +
+                                        QStringLiteral(" ON ") + alias +
+                                        QStringLiteral(".ID = X.IdFila WHERE X.Estado = 'D' AND X.Clase = ") +
+                                        num(clase) + QStringLiteral(" AND ") + difiere),
+                             v, error))
+            return false;
+        cuenta = static_cast<long>(v.toInt64());
+        return true;
+    };
+    Pares fecha{{QStringLiteral("A.FHULTIMOCOSTO"), QStringLiteral("S.FhUltimoCosto")}};
+    // The articles whose prices go back are counted before; those whose cost date alone goes back
+    // and the price-list rows are the rest of what their updates change.
+    long articulos = 0;
+    long borradores = 0;
+    if (!contar(1, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("A"), articuloDifiere(true), articulos) ||
+        !contar(3, QStringLiteral("V_MA_PRECIOS_BORRADOR"), QStringLiteral("B"), borradorDifiere(true),
+                borradores))
+        return false;
+    r.articulos += articulos;
+    r.borradores += borradores;
+    // The drafts given back reach the points of sale once the stretch commits.
+    std::vector<std::pair<QString, QString>> devueltos;
+    if (borradores > 0) {
+        ado::BatchResult b;
+        if (!correr(
+                soloSqlite(QStringLiteral("SELECT B.IDARTICULO, B.idLista") + deCopia +
+                           QStringLiteral(" JOIN V_MA_PRECIOS_BORRADOR B ON B.ID = X.IdFila WHERE X.Estado = "
+                                          "'D' AND X.Clase = 3 AND ") +
+                           borradorDifiere(true)),
+                {}, b, error))
+            return false;
+        if (b.rows)
+            for (const auto& f : b.rows->rows)
+                devueltos.emplace_back(TextoCampo(f.at(0)), TextoCampo(f.at(1)));
+    }
+    const QString desde =
+        QStringLiteral(" FROM ") + x +
+        QStringLiteral(" X, V_AV_AzeciosSnapshot S WHERE S.Id = X.Copia AND X.Estado = 'D' AND ");
+    const QString versiones = QLatin1String(kVersionTable);
+    ado::BatchResult deArticulos;
+    ado::BatchResult deFilas;
+    if (!correr(soloSqlite(QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET ") + asignacionesArticulo(true) +
+                           QStringLiteral(", FHULTIMOCOSTO = S.FhUltimoCosto") + desde +
+                           QStringLiteral("X.Clase = 1 AND A.ID = X.IdFila AND (") + articuloDifiere(true) +
+                           QStringLiteral(" OR ") + difieren(fecha, true) + QLatin1Char(')')),
+                {}, deArticulos, error) ||
+        !correr(soloSqlite(QStringLiteral("UPDATE V_MA_PRECIOS AS P SET ") + kAsignacionesFila + desde +
+                           QStringLiteral("X.Clase = 2 AND P.ID = X.IdFila AND ") + filaDifiere(true)),
+                {}, deFilas, error))
+        return false;
+    r.fechas += std::max(0L, deArticulos.rowsAffected - articulos);
+    r.filas += std::max(0L, deFilas.rowsAffected);
+    if ((borradores > 0 &&
+         !EjecutarSqlAnulacion(soloSqlite(QStringLiteral("UPDATE V_MA_PRECIOS_BORRADOR AS B SET ") +
+                                          asignacionesBorrador(true) + desde +
+                                          QStringLiteral("X.Clase = 3 AND B.ID = X.IdFila AND ") +
+                                          borradorDifiere(true)),
+                               error)) ||
+        // Each row as the write before the reception left it: that write's version, or none.
+        !EjecutarSqlAnulacion(soloSqlite(QStringLiteral("INSERT OR REPLACE INTO ") + versiones +
+                                         QStringLiteral(" (Fila, Version) SELECT Fila, Version FROM ") + x +
+                                         QStringLiteral(" WHERE Estado = 'D' AND Version IS NOT NULL")),
+                              error) ||
+        !EjecutarSqlAnulacion(soloSqlite(QStringLiteral("DELETE FROM ") + versiones +
+                                         QStringLiteral(" WHERE Fila IN (SELECT Fila FROM ") + x +
+                                         QStringLiteral(" WHERE Estado = 'D' AND Version IS NULL)")),
+                              error))
+        return false;
+    if (seguidas) {
+        ado::Value completadas;
+        if (!ValorEscalarSql(soloSqlite(QStringLiteral("SELECT SUM(Nivel) FROM ") + x +
+                                        QStringLiteral(" WHERE Estado = 'D'")),
+                             completadas, error))
+            return false;
+        r.completadas += static_cast<long>(completadas.toInt64());
+    }
+    for (const auto& [articulo, lista] : devueltos)
+        replicarBorrador(OperacionReplicacion::Grabar, articulo, lista);
+    if (!seguidas)
+        return true;
+    // The rows given back to what stood before an undone reception made before the versions: nothing
+    // told whether another program wrote them before the versions began.
+    ado::BatchResult previas;
+    if (!correr(soloSqlite(QStringLiteral("SELECT IdArticulo, IdLista, Clase, CASE Clase WHEN 1 THEN ") +
+                           proveedorEnPaso(1) + QStringLiteral(" WHEN 2 THEN ") + proveedorEnPaso(2) +
+                           QStringLiteral(" ELSE ") + proveedorEnPaso(3) + QStringLiteral(" END FROM ") + x +
+                           QStringLiteral(" WHERE Estado = 'D' AND Previa = 1 AND Alta IS NULL ORDER BY "
+                                          "IdArticulo, IdLista")),
+                {}, previas, error))
+        return false;
+    if (previas.rows)
+        for (const auto& fila : previas.rows->rows)
+            r.sinComprobar.agregar(TextoCampo(fila.at(0)), TextoCampo(fila.at(3)),
+                                   fila.at(2).toInt64() == 2 ? TextoCampo(fila.at(1)) : QString());
+    return true;
+}
+// What else the step tells: the rows left (each kind counted, its first codes named), those gone,
+// the rows the reception added to articles that existed before (its notes), and the drafts it
+// created: deleted while they hold a version of the reception's, else left.
+bool cerrarPaso(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, QString& error)
+{
+    // The rows left ('Q', 'U') and gone ('G') of each kind, counted in one pass over the step; the
+    // articles left apart for another program's write between two stretches of the reception.
+    long cuentas[3][2] = {};
+    long durante = 0;
+    const QString conAjeno = dejadoEnPaso(1) + QStringLiteral(" AND Ajeno = 1");
+    const QString sinAjeno = dejadoEnPaso(1) + QStringLiteral(" AND Ajeno = 0");
+    if (!leerCuentas(soloSqlite(QStringLiteral("SELECT SUM(") + sinAjeno +
+                                QStringLiteral("), SUM(Clase = 1 AND Estado = 'G'), SUM(") + dejadoEnPaso(2) +
+                                QStringLiteral("), SUM(Clase = 2 AND Estado = 'G'), SUM(") + dejadoEnPaso(3) +
+                                QStringLiteral("), SUM(Clase = 3 AND Estado = 'G'), SUM(") + conAjeno +
+                                QStringLiteral(") FROM ") + kPaso +
+                                QStringLiteral(" WHERE Estado IN ('Q', 'U', 'G')")),
+                     {},
+                     {&cuentas[0][0], &cuentas[0][1], &cuentas[1][0], &cuentas[1][1], &cuentas[2][0],
+                      &cuentas[2][1], &durante},
+                     error))
+        return false;
+    if (!nombrarDejados(1, conAjeno, durante,
+                        Dejados::kNombrados - static_cast<int>(r.articulosDurante.codigos.size()),
+                        r.articulosDurante, error))
+        return false;
+    r.articulosDurante.cuenta += durante;
+    for (const int clase : {1, 2, 3}) {
+        Dejados& nombres = clase == 1   ? r.articulosCambiados
+                           : clase == 2 ? r.filasCambiadas
+                                        : r.borradoresDejados;
+        const long dejadas = cuentas[clase - 1][0];
+        const long idas = cuentas[clase - 1][1];
+        if (!nombrarDejados(clase, clase == 1 ? sinAjeno : dejadoEnPaso(clase), dejadas,
+                            Dejados::kNombrados - static_cast<int>(nombres.codigos.size()), nombres, error))
+            return false;
+        nombres.cuenta += dejadas;
+        // The rows gone since, by the codes their copies hold (another program may have added a
+        // row under the same code again).
+        Dejados& idos = clase == 1 ? r.articulosIdos : clase == 2 ? r.filasIdas : r.borradoresIdos;
+        if (!nombrarDejados(clase,
+                            QStringLiteral("Clase = ") + num(clase) + QStringLiteral(" AND Estado = 'G'"),
+                            idas, Dejados::kNombrados - static_cast<int>(idos.codigos.size()), idos, error))
+            return false;
+        idos.cuenta += idas;
+        (clase == 1   ? r.articulosSinRestaurar
+         : clase == 2 ? r.filasSinRestaurar
+                      : r.borradoresSinRestaurar) += idas;
+    }
+    // The price-list rows the reception added to articles that existed before: they stay.
+    long notas = 0;
+    if (!leerCuentas(
+            soloSqlite(QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P "
+                                      "ON P.ID = S.IdFila WHERE ") +
+                       pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista IN ('") +
+                       QLatin1String(kSnapshotFilaCompraNueva) + QStringLiteral("','") +
+                       QLatin1String(kSnapshotFilaVentaNueva) + QStringLiteral("')")),
+            paso, {&notas}, error))
+        return false;
+    r.filasDeLaRecepcion += notas;
+    // The drafts it created.
+    std::vector<std::pair<QString, QString>> creados;
+    std::vector<bool> suyos;
+    if (!leerPares(soloSqlite(QStringLiteral("SELECT B.IDARTICULO, B.idLista, CASE WHEN ") +
+                              versionDe(n, QStringLiteral("V.Version")) +
+                              QStringLiteral(" THEN 1 ELSE 0 END FROM V_AV_AzeciosSnapshot S JOIN "
+                                             "V_MA_PRECIOS_BORRADOR B ON B.ID = S.IdFila LEFT JOIN ") +
+                              QLatin1String(kVersionTable) +
+                              QStringLiteral(" V ON V.Fila = B.ID * 4 + 3 WHERE ") +
+                              pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
+                              literalTipo(kSnapshotBorradorNuevo)),
+                   paso, creados, &suyos, error))
+        return false;
+    return quitarBorradoresCreados(creados, suyos, r, nullptr, {}, error);
+}
+
+} // namespace
+
+bool devolverPasoConVersiones(Anulacion& a, const std::vector<ado::Value>& paso)
+{
+    bool seguidas = false;
+    return clasificarPaso(a.n, paso, a.error) && seguirCopias(a.n, seguidas, a.error) &&
+           devolverPaso(a.r, seguidas, a.error) && completarCreados(a.nombran, seguidas, a.r, a.error) &&
+           cerrarPaso(a.n, paso, a.r, a.error) &&
+           contarFilasAgregadas(a.n, paso, a.r, false, true, a.error) &&
+           contarBorradoresAgregados(a.n, paso, a.r, a.error);
+}
+
+} // namespace corvina::pricing::anulacion

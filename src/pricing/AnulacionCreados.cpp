@@ -1,0 +1,676 @@
+#include "pricing/AnulacionInterna.h"
+
+#include "data/CodigoDisposiciones.h"
+#include "platform/koranet/KoraUtil.h"
+#include "platform/schema/FamilySchema.h"
+#include "pricing/RecepcionesPrecios.h"
+
+#include <QRegularExpression>
+
+// A created article goes (with its price-list rows and drafts) only while it and every row of it
+// hold what its reception left in them, and while no row of any table that names an article names
+// it. Those tables are the database's own: in the family's tables, every text column declared as
+// long as the article's code, but in the article's own tables (its price-list rows and drafts go
+// with it), the price histories and this program's records, and the code of another kind of thing
+// (a column that alone is its table's key); in any other table (a customer's own), every text
+// column as long as the code or longer (or of no declared width), and every column declared as a
+// reference to the article's table. A code is found in every form a column may hold it: as the
+// article holds it, trimmed, left-aligned with trailing blanks, or right-aligned in any width.
+
+namespace corvina::pricing {
+
+using namespace anulacion;
+
+QString SentenciaColumnasQueNombran()
+{
+    return QStringLiteral(
+        "SELECT c.TABLE_NAME, c.COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS c JOIN INFORMATION_SCHEMA.TABLES "
+        "t ON "
+        "t.TABLE_SCHEMA = c.TABLE_SCHEMA AND t.TABLE_NAME = c.TABLE_NAME WHERE t.TABLE_TYPE = 'BASE TABLE' "
+        "AND "
+        "c.DATA_TYPE IN ('char', 'varchar', 'nchar', 'nvarchar') AND c.CHARACTER_MAXIMUM_LENGTH = (SELECT "
+        "k.CHARACTER_MAXIMUM_LENGTH FROM INFORMATION_SCHEMA.COLUMNS k WHERE k.TABLE_NAME = 'V_MA_ARTICULOS' "
+        "AND "
+        "k.COLUMN_NAME = 'IDARTICULO') AND c.TABLE_NAME NOT IN ('V_MA_ARTICULOS', 'V_MA_PRECIOS', "
+        "'V_MA_PRECIOS_BORRADOR') AND c.TABLE_NAME NOT LIKE 'V[_]AV[_]Azecios%' AND c.TABLE_NAME NOT LIKE "
+        "'CORVINA[_]%' AND NOT EXISTS (SELECT 1 FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS p JOIN "
+        "INFORMATION_SCHEMA.KEY_COLUMN_USAGE u ON u.CONSTRAINT_SCHEMA = p.CONSTRAINT_SCHEMA AND "
+        "u.CONSTRAINT_NAME "
+        "= p.CONSTRAINT_NAME WHERE p.TABLE_SCHEMA = c.TABLE_SCHEMA AND p.TABLE_NAME = c.TABLE_NAME AND "
+        "p.CONSTRAINT_TYPE = 'PRIMARY KEY' AND u.COLUMN_NAME = c.COLUMN_NAME AND NOT EXISTS (SELECT 1 FROM "
+        "INFORMATION_SCHEMA.KEY_COLUMN_USAGE o WHERE o.CONSTRAINT_SCHEMA = p.CONSTRAINT_SCHEMA AND "
+        "o.CONSTRAINT_NAME = p.CONSTRAINT_NAME AND o.COLUMN_NAME <> c.COLUMN_NAME)) ORDER BY c.TABLE_NAME, "
+        "c.ORDINAL_POSITION");
+}
+
+SentenciaDialecto SentenciaCrearRecreados()
+{
+    return {QStringLiteral("CREATE TABLE ") + kTablaRecreados +
+                QStringLiteral(" (IdArticulo varchar(25) COLLATE DATABASE_DEFAULT NOT NULL PRIMARY KEY)"),
+            QString()};
+}
+
+SentenciaDialecto SentenciaRecreados(int n)
+{
+    // The later receptions' new articles through the history's index, each looked up among this
+    // reception's (read once).
+    return {QStringLiteral("INSERT INTO ") + kTablaRecreados +
+                QStringLiteral(" (IdArticulo) SELECT DISTINCT L.IdArticulo FROM V_AV_AzeciosProvHis L WHERE "
+                               "L.Transmision > ") +
+                num(n) +
+                QStringLiteral(" AND L.Tipo = 'A' AND L.IdArticulo IN (SELECT H.IdArticulo FROM "
+                               "V_AV_AzeciosProvHis H WHERE H.Transmision = ") +
+                num(n) + QStringLiteral(" AND H.Tipo = 'A')"),
+            QString()};
+}
+
+namespace anulacion {
+namespace {
+
+// The articles the reception created, by the ids of their 'A' history rows in (?, ?] (the index
+// (Transmision, Tipo) holds the id too): its own (`propios`), or those a later reception created
+// again, which are that one's now.
+QString creadosDelPaso(int n, bool propios = true)
+{
+    return QStringLiteral("(SELECT H.IdArticulo FROM V_AV_AzeciosProvHis H WHERE H.Transmision = ") + num(n) +
+           QStringLiteral(" AND H.Tipo = 'A' AND H.ID > ? AND H.ID <= ? AND ") +
+           (propios ? QStringLiteral("NOT ") : QString()) + QStringLiteral("EXISTS (SELECT 1 FROM ") +
+           kTablaRecreados + QStringLiteral(" R WHERE R.IdArticulo = H.IdArticulo))");
+}
+
+bool siguientePasoCreados(int n, const ado::Value& desde, ado::Value& hasta, long& creados, QString& error)
+{
+    std::vector<ado::Value> fila;
+    if (!leerFila({QStringLiteral("SELECT MAX(z.ID), COUNT(*) FROM (SELECT TOP ") + num(filasPorPaso()) +
+                       QStringLiteral(" H.ID FROM V_AV_AzeciosProvHis H WHERE H.Transmision = ") + num(n) +
+                       QStringLiteral(" AND H.Tipo = 'A' AND H.ID > ? ORDER BY H.ID) z"),
+                   QString()},
+                  {desde}, fila, error))
+        return false;
+    hasta = fila.empty() ? ado::Value() : fila.front();
+    creados = fila.size() > 1 ? static_cast<long>(fila.at(1).toInt64()) : 0;
+    return true;
+}
+
+// A table or column name read from the schema, quoted for the statement's dialect: the embedded
+// database's own text, or the SQL Server text (which the translator takes on SQLite too).
+QString citado(const QString& nombre, bool sqlite)
+{
+    if (sqlite)
+        return QLatin1Char('"') + QString(nombre).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+               QLatin1Char('"');
+    return QLatin1Char('[') + QString(nombre).replace(QLatin1Char(']'), QStringLiteral("]]")) +
+           QLatin1Char(']');
+}
+
+// The family's own tables, as the schema script declares them.
+const QSet<QString>& tablasDeLaFamilia()
+{
+    static const QSet<QString> tablas = [] {
+        QSet<QString> t;
+        static const QRegularExpression crear(
+            QStringLiteral("CREATE\\s+TABLE\\s+(?:\\[?dbo\\]?\\.)?\\[?([A-Za-z0-9_]+)"),
+            QRegularExpression::CaseInsensitiveOption);
+        for (auto it = crear.globalMatch(familySchemaScript()); it.hasNext();)
+            t.insert(it.next().captured(1).toLower());
+        return t;
+    }();
+    return tablas;
+}
+
+const QString kNombrados = QStringLiteral("temp.\"#AnulacionNombrados\"");
+const QString kNombradosId = QStringLiteral("temp.\"#AnulacionNombradosId\"");
+const QString kCandidatos = QStringLiteral("temp.\"#AnulacionCandidatos\"");
+
+// On the embedded database, the first time an undo asks about the articles reception m created
+// (the one it undoes, or an earlier one whose undo it completes): their codes (trimmed) and IDs,
+// and among them those a column names, each column read once in whatever form it holds the code.
+// The checks of each created article then seek these temporary tables. An article another program
+// renamed since is left for that write: only the codes the reception created (and, with versions,
+// those its articles hold now) are sought.
+bool prepararNombrados(QuienesNombran& q, int m, QString& error)
+{
+    if (!enSqlite() || q.preparadas.contains(m))
+        return true;
+    const QString coleccion = QLatin1String(ado::kSqlServerCollation);
+    const auto nativa = [&](const QString& sql) { return EjecutarSqlAnulacion(soloSqlite(sql), error); };
+    if (q.preparadas.isEmpty()) {
+        quitarNombrados(false);
+        if (!nativa(QStringLiteral("CREATE TEMP TABLE \"#AnulacionNombrados\" (Codigo TEXT COLLATE ") +
+                    coleccion + QStringLiteral(" PRIMARY KEY)")) ||
+            !nativa(QStringLiteral("CREATE TEMP TABLE \"#AnulacionNombradosId\" (Id INTEGER PRIMARY KEY)")) ||
+            !nativa(QStringLiteral("CREATE TEMP TABLE \"#AnulacionCandidatos\" (Id INTEGER PRIMARY KEY, "
+                                   "Codigo TEXT COLLATE ") +
+                    coleccion + QStringLiteral(")")) ||
+            !nativa(QStringLiteral("CREATE INDEX temp.\"IX_AnulacionCandidatos_Codigo\" ON "
+                                   "\"#AnulacionCandidatos\" (Codigo)")))
+            return false;
+    }
+    q.preparadas.insert(m);
+    if (q.columnas.empty())
+        return true;
+    if (!nativa(QStringLiteral("DELETE FROM ") + kCandidatos) ||
+        !nativa(
+            QStringLiteral("INSERT OR IGNORE INTO ") + kCandidatos +
+            QStringLiteral(" (Id, Codigo) SELECT A.ID, TRIM(A.IDARTICULO) FROM V_AV_AzeciosProvHis H JOIN "
+                           "V_MA_ARTICULOS A ON A.IDARTICULO = H.IdArticulo WHERE H.Tipo = 'A' AND "
+                           "H.Transmision = ") +
+            num(m)) ||
+        (q.creadosDe == m &&
+         !nativa(QStringLiteral("INSERT OR IGNORE INTO ") + kCandidatos +
+                 QStringLiteral(
+                     " (Id, Codigo) SELECT A.ID, TRIM(A.IDARTICULO) FROM V_MA_ARTICULOS A WHERE A.ID IN "
+                     "(SELECT Id FROM temp.\"#AnulacionCreados\")"))))
+        return false;
+    for (const ColumnaQueNombra& c : q.columnas) {
+        const QString columna = QStringLiteral("M.") + citado(c.columna, true);
+        const QString tabla = QStringLiteral("main.") + citado(c.tabla, true);
+        if (!nativa(c.porId
+                        ? QStringLiteral("INSERT OR IGNORE INTO ") + kNombradosId +
+                              QStringLiteral(" (Id) SELECT ") + columna + QStringLiteral(" FROM ") + tabla +
+                              QStringLiteral(" M WHERE ") + columna + QStringLiteral(" IN (SELECT Id FROM ") +
+                              kCandidatos + QLatin1Char(')')
+                        : QStringLiteral("INSERT OR IGNORE INTO ") + kNombrados +
+                              QStringLiteral(" (Codigo) SELECT TRIM(") + columna + QStringLiteral(") FROM ") +
+                              tabla + QStringLiteral(" M WHERE TRIM(") + columna +
+                              QStringLiteral(") COLLATE ") + coleccion +
+                              QStringLiteral(" IN (SELECT Codigo FROM ") + kCandidatos + QLatin1Char(')')))
+            return false;
+    }
+    return true;
+}
+
+// A row of one of the columns names the article whose code is `codigo` and whose ID is `id` (two
+// expressions): on the embedded database, found among the codes prepararNombrados took; on the
+// server, sought in each column under the code, trimmed and right-aligned in the code's width (its
+// comparison ignores trailing blanks).
+QString nombrado(const QuienesNombran& q, const QString& codigo, const QString& id, bool sqlite)
+{
+    if (q.columnas.empty())
+        return QStringLiteral("1 = 0");
+    if (sqlite)
+        return QStringLiteral("(EXISTS (SELECT 1 FROM ") + kNombrados +
+               QStringLiteral(" N WHERE N.Codigo = TRIM(") + codigo +
+               QStringLiteral(")) OR EXISTS (SELECT 1 FROM ") + kNombradosId +
+               QStringLiteral(" N WHERE N.Id = ") + id + QStringLiteral("))");
+    const QString recortado = QStringLiteral("LTRIM(RTRIM(") + codigo + QStringLiteral("))");
+    const QString blancos = QLatin1Char('\'') + QString(kAnchoArticulo, QLatin1Char(' ')) + QLatin1Char('\'');
+    const QString alineado = QStringLiteral("RIGHT(") + blancos + QStringLiteral(" + ") + recortado +
+                             QStringLiteral(", ") + num(kAnchoArticulo) + QLatin1Char(')');
+    QStringList partes;
+    for (const ColumnaQueNombra& c : q.columnas)
+        partes << QStringLiteral("EXISTS (SELECT 1 FROM ") + citado(c.tabla, false) +
+                      QStringLiteral(" M WHERE M.") + citado(c.columna, false) +
+                      (c.porId ? QStringLiteral(" = ") + id
+                               : QStringLiteral(" IN (") + codigo + QStringLiteral(", ") + recortado +
+                                     QStringLiteral(", ") + alineado + QLatin1Char(')')) +
+                      QLatin1Char(')');
+    return QLatin1Char('(') + partes.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+// The article A's rows of another table (alias Q, the rows under the article's code or its other
+// layout) hold versions of reception n's only (`anterior`: n was made before the versions, and
+// they hold none).
+QString filasDeLaRecepcion(int n, const QString& tabla, int clase, const QString& columna, bool anterior)
+{
+    const QString fila = QStringLiteral("Q.ID * 4 + ") + num(clase);
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM ") + tabla + QStringLiteral(" Q LEFT JOIN ") +
+           QLatin1String(kVersionTable) + QStringLiteral(" V ON V.Fila = ") + fila +
+           QStringLiteral(" WHERE Q.") + columna +
+           QStringLiteral(" IN (A.IDARTICULO, TRIM(A.IDARTICULO), SUBSTR('") +
+           QString(kAnchoArticulo, QLatin1Char(' ')) + QStringLiteral("' || TRIM(A.IDARTICULO), -") +
+           num(kAnchoArticulo) + QStringLiteral(")) AND ") +
+           (anterior ? versionPosterior(n)
+                     : QStringLiteral("NOT ") + versionDe(n, QStringLiteral("V.Version"))) +
+           QLatin1Char(')');
+}
+
+// A list of "?" for `n` values.
+QString marcas(std::size_t n)
+{
+    QStringList m;
+    for (std::size_t i = 0; i < n; ++i)
+        m << QStringLiteral("?");
+    return m.join(QLatin1Char(','));
+}
+
+std::vector<ado::Value> valoresDe(const QStringList& textos)
+{
+    std::vector<ado::Value> v;
+    for (const QString& t : textos)
+        v.emplace_back(t);
+    return v;
+}
+
+// Deletes the articles of the codes given, with their price-list rows and drafts; the drafts go to
+// the points of sale as deleted once the stretch commits.
+bool borrarArticulos(const QStringList& codigos, QString& error)
+{
+    std::vector<std::pair<QString, QString>> borradores;
+    const QString enLista =
+        QStringLiteral(" IN (") + marcas(static_cast<std::size_t>(codigos.size())) + QLatin1Char(')');
+    if (!leerPares(
+            {QStringLiteral("SELECT IDARTICULO, idLista FROM V_MA_PRECIOS_BORRADOR WHERE TIPOLISTA = 'V' AND "
+                            "IDARTICULO") +
+                 enLista,
+             QString()},
+            valoresDe(codigos), borradores, nullptr, error) ||
+        !EjecutarSqlAnulacion(
+            QStringLiteral("DELETE FROM V_MA_PRECIOS_BORRADOR WHERE TIPOLISTA = 'V' AND IDARTICULO") +
+                enLista,
+            error, valoresDe(codigos)) ||
+        !EjecutarSqlAnulacion(QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE IDARTICULO") + enLista, error,
+                              valoresDe(codigos)) ||
+        !EjecutarSqlAnulacion(QStringLiteral("DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO") + enLista, error,
+                              valoresDe(codigos)))
+        return false;
+    for (const auto& [articulo, lista] : borradores)
+        replicarBorrador(OperacionReplicacion::Borrar, articulo, lista);
+    return true;
+}
+
+// Deletes the articles reception n created among those `articulos` selects (their IDs, with the
+// values bound) that hold what n left in them and that nothing names; the others are left and, but
+// for an undo completing an earlier one's (`enCadena`), named. Counts what it deleted.
+bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value>& valores, bool enCadena,
+                   QuienesNombran& nombran, ResultadoAnulacion& r, QString& error)
+{
+    if (!prepararNombrados(nombran, n, error))
+        return false;
+    const QString articulo = QStringLiteral("A.ID * 4 + 1");
+    // An undone reception made before the versions whose created articles a later one's undo
+    // completes: they go while nobody wrote them since the versions began.
+    bool conVersiones = true;
+    if (enCadena && !hayFila(SentenciaConVersiones(n), conVersiones, error))
+        return false;
+    const bool anterior = !conVersiones;
+    ado::BatchResult leidos;
+    if (!correr(soloSqlite(
+                    QStringLiteral("SELECT A.ID, A.IDARTICULO, ") +
+                    proveedorDe(QStringLiteral("A.IDARTICULO")) + QStringLiteral(", CASE WHEN ") +
+                    (anterior ? QStringLiteral("NOT IFNULL(") + versionPosterior(n, QStringLiteral("VA")) +
+                                    QStringLiteral(", 0)")
+                              : versionDe(n, QStringLiteral("VA.Version"))) +
+                    QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosAjenos F WHERE F.Fila = ") +
+                    articulo + QStringLiteral(" AND F.Transmision = ") + num(n) + QStringLiteral(") AND ") +
+                    filasDeLaRecepcion(n, QStringLiteral("V_MA_PRECIOS"), 2, QStringLiteral("IDARTICULO"),
+                                       anterior) +
+                    QStringLiteral(" AND ") +
+                    filasDeLaRecepcion(n, QStringLiteral("V_MA_PRECIOS_BORRADOR"), 3,
+                                       QStringLiteral("IDARTICULO"), anterior) +
+                    QStringLiteral(" THEN 1 ELSE 0 END, CASE WHEN ") +
+                    nombrado(nombran, QStringLiteral("A.IDARTICULO"), QStringLiteral("A.ID"), true) +
+                    QStringLiteral(" THEN 1 ELSE 0 END FROM V_MA_ARTICULOS A LEFT JOIN ") +
+                    QLatin1String(kVersionTable) + QStringLiteral(" VA ON VA.Fila = ") + articulo +
+                    QStringLiteral(" WHERE A.ID IN (") + articulos + QLatin1Char(')')),
+                valores, leidos, error))
+        return false;
+    QStringList borrar;
+    std::vector<std::int64_t> ids;
+    if (leidos.rows)
+        for (const auto& fila : leidos.rows->rows) {
+            const QString codigo = TextoCampo(fila.at(1));
+            const QString proveedor = TextoCampo(fila.at(2));
+            const bool intacto = fila.at(3).toBool();
+            if (intacto && !fila.at(4).toBool()) {
+                borrar << codigo;
+                ids.push_back(fila.at(0).toInt64());
+                if (anterior)
+                    r.sinComprobar.agregar(codigo, proveedor);
+            } else if (!enCadena) {
+                (intacto ? r.creadosNombrados : r.creadosCambiados).agregar(codigo, proveedor);
+            }
+        }
+    if (!borrar.isEmpty() && !borrarArticulos(borrar, error))
+        return false;
+    // What an undo that completes an earlier one deletes is counted as deleted too.
+    r.creados += borrar.size();
+    return true;
+}
+
+// The articles a reception made before the versions created (its 'A' history rows of the step,
+// by their ids in (?, ?], but for those a later reception created again): each with whether it is
+// there, whether nothing after the reception shows it (or a row of it) changed, and whether a row
+// of another table names it.
+SentenciaDialecto SentenciaCreadosAnterior(int n, const QuienesNombran& nombran)
+{
+    const auto sql = [&](bool sqlite) {
+        const QString registro =
+            QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados W WHERE W.IdArticulo = H.IdArticulo "
+                           "AND W.IdLista = '' AND W.TipoLista = '' AND ") +
+            registroPosterior(
+                n, isnull(sqlite) + QStringLiteral("A.DESCRIPCION,'') <> ") + isnull(sqlite) +
+                       QStringLiteral("W.Descripcion,'') OR ") +
+                       difieren(paresRegistro(Clase::Articulo, QStringLiteral("A"), sqlite), sqlite)) +
+            QLatin1Char(')');
+        const QString despues =
+            QStringLiteral(
+                "EXISTS (SELECT 1 FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L ON L.Transmision = "
+                "T.Transmision AND L.IdArticulo = H.IdArticulo WHERE T.Tipo = 'P' AND T.Transmision > ") +
+            num(n) + posteriorVigente() + QStringLiteral(") OR EXISTS (SELECT 1 FROM ") +
+            (sqlite ? kTablaPosterioresSqlite : kTablaPosteriores) +
+            QStringLiteral(" Y WHERE Y.IdArticulo = H.IdArticulo) OR ") + registro;
+        const QString versiones =
+            sqlite
+                ? QStringLiteral(" OR EXISTS (SELECT 1 FROM ") + QLatin1String(kVersionTable) +
+                      QStringLiteral(" V WHERE V.Fila = A.ID * 4 + 1 AND ") + versionPosterior(n) +
+                      QStringLiteral(") OR EXISTS (SELECT 1 FROM V_MA_PRECIOS P JOIN ") +
+                      QLatin1String(kVersionTable) +
+                      QStringLiteral(" V ON V.Fila = P.ID * 4 + 2 WHERE P.IDARTICULO = H.IdArticulo AND ") +
+                      versionPosterior(n) +
+                      QStringLiteral(") OR EXISTS (SELECT 1 FROM V_MA_PRECIOS_BORRADOR B JOIN ") +
+                      QLatin1String(kVersionTable) +
+                      QStringLiteral(" V ON V.Fila = B.ID * 4 + 3 WHERE B.IDARTICULO = H.IdArticulo AND ") +
+                      versionPosterior(n) + QLatin1Char(')')
+                : QString();
+        return QStringLiteral(
+                   "SELECT H.IdArticulo, CASE WHEN A.IDARTICULO IS NULL THEN 0 ELSE 1 END, CASE WHEN ") +
+               despues + versiones + QStringLiteral(" THEN 0 ELSE 1 END, CASE WHEN ") +
+               nombrado(nombran, QStringLiteral("H.IdArticulo"), QStringLiteral("A.ID"), sqlite) +
+               QStringLiteral(" THEN 1 ELSE 0 END, ") + proveedorDe(QStringLiteral("A.IDARTICULO")) +
+               QStringLiteral(" FROM V_AV_AzeciosProvHis H LEFT JOIN V_MA_ARTICULOS A ON "
+                              "A.IDARTICULO = H.IdArticulo WHERE H.Transmision = ") +
+               num(n) +
+               QStringLiteral(" AND H.Tipo = 'A' AND H.ID > ? AND H.ID <= ? AND NOT EXISTS (SELECT 1 FROM ") +
+               (sqlite ? QStringLiteral("temp.\"") + kTablaRecreados + QLatin1Char('"') : kTablaRecreados) +
+               QStringLiteral(" X WHERE X.IdArticulo = H.IdArticulo)");
+    };
+    return {sql(false), sql(true)};
+}
+
+bool creadosAnterior(int n, const std::vector<ado::Value>& paso, QuienesNombran& nombran,
+                     ResultadoAnulacion& r, QString& error)
+{
+    if (!prepararNombrados(nombran, n, error))
+        return false;
+    ado::BatchResult leidos;
+    if (!correr(SentenciaCreadosAnterior(n, nombran), paso, leidos, error))
+        return false;
+    QStringList borrar;
+    QSet<QString> vistos;
+    if (leidos.rows)
+        for (const auto& fila : leidos.rows->rows) {
+            const QString id = TextoCampo(fila.at(0));
+            if (!fila.at(1).toBool() || vistos.contains(id))
+                continue;
+            vistos.insert(id);
+            const bool libreDeCambios = fila.at(2).toBool();
+            const QString proveedor = TextoCampo(fila.at(4));
+            if (libreDeCambios && !fila.at(3).toBool()) {
+                borrar << id;
+                r.sinComprobar.agregar(id, proveedor);
+            } else {
+                (libreDeCambios ? r.creadosNombrados : r.creadosCambiados).agregar(id, proveedor);
+            }
+        }
+    if (!borrar.isEmpty() && !borrarArticulos(borrar, error))
+        return false;
+    r.creados += borrar.size();
+    return true;
+}
+
+} // namespace
+
+// The temporary tables of what names the created articles (and, with `todas`, of the undo's
+// completion of earlier undos) go with the undo.
+void quitarNombrados(bool todas)
+{
+    QStringList tablas{QStringLiteral("#AnulacionNombrados"), QStringLiteral("#AnulacionNombradosId"),
+                       QStringLiteral("#AnulacionCandidatos")};
+    if (todas)
+        tablas << QStringLiteral("#AnulacionCadena") << QStringLiteral("#AnulacionAltasCadena");
+    for (const QString& t : tablas)
+        quitarTablaTemporal(t);
+}
+
+// The columns that may name an article, read from the schema of the embedded database or the
+// server's; only tables that hold a row are kept. No index is made on any table: on the embedded
+// database each column is read once, when the undo first asks (prepararNombrados).
+bool columnasQueNombran(std::vector<ColumnaQueNombra>& columnas, QString& error)
+{
+    columnas.clear();
+    ado::BatchResult r;
+    if (enSqlite()) {
+        if (!correr(
+                soloSqlite(QStringLiteral(
+                    "SELECT m.name, p.name, p.type, p.pk, (SELECT COUNT(*) FROM pragma_table_info(m.name) q "
+                    "WHERE q.pk > 0), (SELECT type FROM pragma_table_info('V_MA_ARTICULOS') WHERE "
+                    "upper(name) = 'IDARTICULO'), (SELECT CASE WHEN upper(IFNULL(f.\"to\", '')) = 'ID' THEN "
+                    "2 "
+                    "ELSE 1 END FROM pragma_foreign_key_list(m.name) f WHERE f.\"from\" = p.name COLLATE "
+                    "NOCASE AND upper(f.\"table\") = 'V_MA_ARTICULOS' LIMIT 1) FROM sqlite_master m, "
+                    "pragma_table_info(m.name) p WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' "
+                    "ESCAPE '\\' AND upper(m.name) NOT LIKE 'V\\_AV\\_AZECIOS%' ESCAPE '\\' AND "
+                    "upper(m.name) NOT LIKE 'CORVINA\\_%' ESCAPE '\\' AND upper(m.name) NOT IN "
+                    "('V_MA_ARTICULOS', 'V_MA_PRECIOS', 'V_MA_PRECIOS_BORRADOR') ORDER BY m.name, p.cid")),
+                {}, r, error))
+            return false;
+        static const QRegularExpression ancho(
+            QStringLiteral("^\\s*N?(VAR)?CHAR\\s*\\(\\s*(\\d+)\\s*\\)\\s*$"),
+            QRegularExpression::CaseInsensitiveOption);
+        // SQLite's own rule for a column that holds text.
+        static const QRegularExpression texto(QStringLiteral("CHAR|CLOB|TEXT"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        if (r.rows)
+            for (const auto& fila : r.rows->rows) {
+                const QString tabla = fila.at(0).toString();
+                const QString tipoTexto = fila.at(2).toString();
+                const QRegularExpressionMatch tipo = ancho.match(tipoTexto);
+                const QRegularExpressionMatch clave = ancho.match(fila.at(5).toString());
+                const int anchoCodigo = clave.hasMatch() ? clave.captured(2).toInt() : kAnchoArticulo;
+                const qint64 referencia = fila.at(6).isNull() ? 0 : fila.at(6).toInt64();
+                bool nombra = false;
+                if (referencia > 0) {
+                    nombra = true;
+                } else if (tablasDeLaFamilia().contains(tabla.toLower())) {
+                    const bool claveSola = fila.at(3).toInt64() > 0 && fila.at(4).toInt64() == 1;
+                    nombra = tipo.hasMatch() && tipo.captured(2).toInt() == anchoCodigo && !claveSola;
+                } else {
+                    nombra = texto.match(tipoTexto).hasMatch() &&
+                             (!tipo.hasMatch() || tipo.captured(2).toInt() >= anchoCodigo);
+                }
+                if (nombra)
+                    columnas.push_back({tabla, fila.at(1).toString(), referencia == 2});
+            }
+    } else {
+        if (!correr({SentenciaColumnasQueNombran(), QString()}, {}, r, error))
+            return false;
+        if (r.rows)
+            for (const auto& fila : r.rows->rows)
+                columnas.push_back({TextoCampo(fila.at(0)).trimmed(), TextoCampo(fila.at(1)).trimmed()});
+    }
+    // Only the tables that hold a row name anything: each read to its first row, in one statement.
+    QStringList tablas;
+    for (const ColumnaQueNombra& c : columnas)
+        if (!tablas.contains(c.tabla, Qt::CaseInsensitive))
+            tablas << c.tabla;
+    QSet<QString> llenas;
+    if (!tablas.isEmpty()) {
+        QStringList alguna;
+        for (const QString& t : tablas)
+            alguna << QStringLiteral("(SELECT COUNT(*) FROM (SELECT TOP 1 1 AS x FROM ") + citado(t, false) +
+                          QStringLiteral(") z)");
+        std::vector<ado::Value> fila;
+        if (!leerFila({QStringLiteral("SELECT ") + alguna.join(QStringLiteral(", ")), QString()}, {}, fila,
+                      error))
+            return false;
+        for (qsizetype i = 0; i < tablas.size(); ++i)
+            if (static_cast<std::size_t>(i) < fila.size() && fila[static_cast<std::size_t>(i)].toInt64() > 0)
+                llenas.insert(tablas[i].toLower());
+    }
+    std::vector<ColumnaQueNombra> conFilas;
+    for (const ColumnaQueNombra& c : columnas)
+        if (llenas.contains(c.tabla.toLower()))
+            conFilas.push_back(c);
+    columnas = std::move(conFilas);
+    return true;
+}
+
+// The articles an undone reception created that this undo gave back to what that reception left
+// in them (the step's article rows whose copy chain ends at such a reception, Alta): its undo had
+// left them for this reception's; it is completed now, as that undo would have done. `seguidas`: as
+// seguirCopias gave it.
+bool completarCreados(QuienesNombran& nombran, bool seguidas, ResultadoAnulacion& r, QString& error)
+{
+    if (!seguidas)
+        return true;
+    ado::BatchResult altas;
+    if (!correr(soloSqlite(QStringLiteral("SELECT DISTINCT Alta FROM ") + kPaso +
+                           QStringLiteral(" WHERE Clase = 1 AND Estado = 'D' AND Alta IS NOT NULL")),
+                {}, altas, error))
+        return false;
+    if (altas.rows)
+        for (const auto& fila : altas.rows->rows)
+            if (!borrarCreados(static_cast<int>(fila.at(0).toInt64()),
+                               QStringLiteral("SELECT IdFila FROM ") + kPaso +
+                                   QStringLiteral(" WHERE Clase = 1 AND Estado = 'D' AND Alta = ?"),
+                               {fila.at(0)}, true, nombran, r, error))
+                return false;
+    return true;
+}
+
+// The articles completarAnterior took for deletion: each goes as its reception's undo would have
+// deleted it (while nothing since wrote or names it), counted as completed.
+bool completarCreadosAnterior(QuienesNombran& nombran, ResultadoAnulacion& r, QString& error)
+{
+    if (!enSqlite())
+        return true;
+    ado::BatchResult altas;
+    if (!correr(soloSqlite(QStringLiteral("SELECT name FROM sqlite_temp_master WHERE name = "
+                                          "'#AnulacionAltasCadena'")),
+                {}, altas, error))
+        return false;
+    if (!altas.rows || altas.rows->rows.empty())
+        return true;
+    if (!correr(soloSqlite(QStringLiteral("SELECT DISTINCT Transmision FROM ") + kAltasCadena), {}, altas,
+                error))
+        return false;
+    if (altas.rows)
+        for (const auto& f : altas.rows->rows)
+            if (!borrarCreados(static_cast<int>(f.at(0).toInt64()),
+                               QStringLiteral("SELECT IdFila FROM ") + kAltasCadena +
+                                   QStringLiteral(" WHERE Transmision = ?"),
+                               {f.at(0)}, true, nombran, r, error))
+                return false;
+    return EjecutarSqlAnulacion(soloSqlite(QStringLiteral("DELETE FROM ") + kAltasCadena), error);
+}
+
+// The articles a reception with versions created: those its stretches gave IDs to and those it
+// recorded statement by statement, by their IDs (whatever code they hold now), taken into a
+// temporary table; `creados`, how many.
+bool tomarCreadosConVersiones(Anulacion& a, long& creados)
+{
+    quitarTablaTemporal(QStringLiteral("#AnulacionCreados"));
+    const std::vector<ado::Value> recepcion{ado::Value(a.n)};
+    return EjecutarSqlAnulacion(soloSqlite(QStringLiteral(
+                                    R"(CREATE TEMP TABLE "#AnulacionCreados" (Id INTEGER PRIMARY KEY))")),
+                                a.error) &&
+           EjecutarSqlAnulacion(soloSqlite(QStringLiteral(R"(
+                   INSERT OR IGNORE INTO %1 (Id)
+                   SELECT A.ID FROM V_AV_AzeciosTramos T
+                   JOIN V_MA_ARTICULOS A ON A.ID > T.ArticuloDesde AND A.ID <= T.ArticuloHasta
+                   WHERE T.Transmision = ?)")
+                                               .arg(kTablaCreados)),
+                                a.error, recepcion) &&
+           EjecutarSqlAnulacion(soloSqlite(QStringLiteral(R"(
+                   INSERT OR IGNORE INTO %1 (Id)
+                   SELECT A.ID FROM V_AV_AzeciosProvHis H
+                   JOIN V_MA_ARTICULOS A ON A.IDARTICULO = H.IdArticulo
+                   WHERE H.Transmision = ?1 AND H.Tipo = 'A'
+                   AND EXISTS (SELECT 1 FROM %2 V JOIN V_AV_AzeciosTramos T ON T.Version = V.Version
+                               WHERE V.Fila = A.ID * 4 + 1 AND T.Transmision = ?1))")
+                                               .arg(kTablaCreados, QLatin1String(kVersionTable))),
+                                a.error, recepcion) &&
+           leerCuentas(soloSqlite(QStringLiteral("SELECT COUNT(*) FROM %1").arg(kTablaCreados)), {},
+                       {&creados}, a.error);
+}
+
+// The articles a reception with versions created go, in steps of their IDs, with their price-list
+// rows and drafts, while they and their rows hold what it left and nothing else names them. Then
+// its codes that another article holds now: a later reception created it again (the article's ID
+// lies in one of that reception's stretches), theirs; or another program gave the code to one of
+// its own, left and named.
+bool borrarCreadosConVersiones(Anulacion& a)
+{
+    ResultadoAnulacion& r = a.r;
+    std::int64_t desde = 0;
+    for (;;) {
+        std::vector<ado::Value> fila;
+        if (!leerFila(soloSqlite(QStringLiteral(R"(SELECT MAX(Id), COUNT(*) FROM (SELECT Id FROM %1
+                                                   WHERE Id > ? ORDER BY Id LIMIT ?))")
+                                     .arg(kTablaCreados)),
+                      {ado::Value(desde), ado::Value(filasPorPaso())}, fila, a.error))
+            return false;
+        if (fila.empty() || fila.front().isNull())
+            break;
+        const std::int64_t hasta = fila.front().toInt64();
+        if (!borrarCreados(a.n,
+                           QStringLiteral("SELECT Id FROM %1 WHERE Id > ? AND Id <= ?").arg(kTablaCreados),
+                           {ado::Value(desde), ado::Value(hasta)}, false, a.nombran, r, a.error) ||
+            !a.tramos.paso(a.error))
+            return false;
+        RefrescarTurnoAnulacion(a.n);
+        desde = hasta;
+        if (!a.seguir(static_cast<long>(fila.at(1).toInt64())))
+            return false;
+    }
+    ado::BatchResult otros;
+    if (!correr(soloSqlite((QStringLiteral(R"(
+                       SELECT A.IDARTICULO,
+                              COALESCE((SELECT T.Transmision <> ?1 AND T.ArticuloDesde < A.ID
+                                        FROM V_AV_AzeciosTramos T WHERE T.ArticuloHasta >= A.ID
+                                        ORDER BY T.ArticuloHasta, T.ArticuloDesde LIMIT 1), 0), )") +
+                            proveedorDe(QStringLiteral("A.IDARTICULO")) + QStringLiteral(R"(
+                       FROM V_AV_AzeciosProvHis H JOIN V_MA_ARTICULOS A ON A.IDARTICULO = H.IdArticulo
+                       WHERE H.Transmision = ?1 AND H.Tipo = 'A'
+                       AND NOT EXISTS (SELECT 1 FROM %1 C WHERE C.Id = A.ID))"))
+                               .arg(kTablaCreados)),
+                {ado::Value(a.n)}, otros, a.error))
+        return false;
+    if (otros.rows)
+        for (const auto& fila : otros.rows->rows) {
+            if (fila.at(1).toInt64() == 1)
+                ++r.creadosDeOtra;
+            else
+                r.creadosCambiados.agregar(TextoCampo(fila.at(0)), TextoCampo(fila.at(2)));
+        }
+    quitarTablaTemporal(QStringLiteral("#AnulacionCreados"));
+    return true;
+}
+
+// The articles a reception without versions created (its 'A' history rows), in steps of their
+// history rows' IDs: those a later reception created again are that one's, counted; the others go
+// while nothing after the reception shows them changed and nothing names them.
+bool borrarCreadosSinVersiones(Anulacion& a)
+{
+    quitarTablaTemporal(kTablaRecreados);
+    if (!EjecutarSqlAnulacion(SentenciaCrearRecreados(), a.error) ||
+        !EjecutarSqlAnulacion(SentenciaRecreados(a.n), a.error))
+        return false;
+    ado::Value desde{std::int64_t{0}};
+    for (;;) {
+        ado::Value hasta;
+        long delPaso = 0;
+        if (!siguientePasoCreados(a.n, desde, hasta, delPaso, a.error))
+            return false;
+        if (hasta.isNull())
+            break;
+        const std::vector<ado::Value> paso{desde, hasta};
+        long deOtra = 0;
+        if (!leerCuentas({QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE IDARTICULO IN ") +
+                              creadosDelPaso(a.n, false),
+                          QString()},
+                         paso, {&deOtra}, a.error) ||
+            !creadosAnterior(a.n, paso, a.nombran, a.r, a.error) || !a.tramos.paso(a.error))
+            return false;
+        a.r.creadosDeOtra += deOtra;
+        RefrescarTurnoAnulacion(a.n);
+        desde = hasta;
+        if (!a.seguir(delPaso))
+            return false;
+    }
+    quitarTablaTemporal(kTablaRecreados);
+    return true;
+}
+} // namespace anulacion
+} // namespace corvina::pricing

@@ -1,0 +1,173 @@
+// The closing message of an undo: what it gave back, what it deleted, and what it left and why,
+// each kind of row left named by its first codes.
+
+#include "pricing/AnulacionInterna.h"
+
+#include "platform/koranet/Regional.h"
+
+namespace corvina::pricing {
+
+using anulacion::num;
+
+QString NombreArticulo(const QString& articulo, const QString& proveedor, const QString& lista)
+{
+    const QString codigo = articulo.trimmed();
+    const QString suyo = proveedor.trimmed();
+    const QString enLista = lista.trimmed();
+    if (suyo.isEmpty() || suyo.compare(codigo, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("articulo ") + codigo +
+               (enLista.isEmpty() ? QString() : QStringLiteral(" (lista ") + enLista + QLatin1Char(')'));
+    return suyo + QStringLiteral(" (articulo ") + codigo +
+           (enLista.isEmpty() ? QString() : QStringLiteral(", lista ") + enLista) + QLatin1Char(')');
+}
+
+void Dejados::nombrar(const QString& articulo, const QString& proveedor, const QString& lista)
+{
+    if (codigos.size() >= kNombrados)
+        return;
+    codigos << NombreArticulo(articulo, proveedor, lista);
+    claves << articulo.trimmed() + (lista.trimmed().isEmpty()
+                                        ? QString()
+                                        : QStringLiteral(" (lista ") + lista.trimmed() + QLatin1Char(')'));
+}
+
+void Dejados::agregar(const QString& articulo, const QString& proveedor, const QString& lista)
+{
+    ++cuenta;
+    nombrar(articulo, proveedor, lista);
+}
+
+QStringList Dejados::ordenados() const
+{
+    std::vector<qsizetype> orden(static_cast<std::size_t>(codigos.size()));
+    for (qsizetype i = 0; i < codigos.size(); ++i)
+        orden[static_cast<std::size_t>(i)] = i;
+    const auto clave = [this](qsizetype i) { return i < claves.size() ? claves.at(i) : codigos.at(i); };
+    std::stable_sort(orden.begin(), orden.end(),
+                     [&clave](qsizetype a, qsizetype b) { return clave(a) < clave(b); });
+    QStringList nombres;
+    for (const qsizetype i : orden)
+        nombres << codigos.at(i);
+    return nombres;
+}
+
+QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
+{
+    if (r.yaAnulada)
+        return QStringLiteral("La sincronizacion ") + num(n) + QStringLiteral(" ya fue anulada (") +
+               r.observacion + QStringLiteral("): no le queda nada por anular. No se cambio nada.");
+    if (r.nada)
+        return QStringLiteral("La sincronizacion ") + num(n) +
+               QStringLiteral(" no dejo precios que volver atras ni articulos dados de alta que borrar: no "
+                              "habia nada que anular. No se cambio nada.");
+    const QString crlf = QStringLiteral("\r\n");
+    // What the undo leaves as it is: the message says "exactamente" only when nothing is.
+    QStringList quedan;
+    // The first codes of a kind, and how many more.
+    const auto codigosDe = [](const Dejados& d, long cuenta) {
+        if (d.codigos.isEmpty())
+            return QString();
+        QString codigos = QStringLiteral(": ") + d.ordenados().join(QStringLiteral(", "));
+        if (cuenta > d.codigos.size())
+            codigos += QStringLiteral(" y ") + num(cuenta - d.codigos.size()) + QStringLiteral(" mas");
+        return codigos;
+    };
+    if (r.articulosSinRestaurar > 0)
+        quedan << num(r.articulosSinRestaurar) + QStringLiteral(" articulos que ya no existen") +
+                      codigosDe(r.articulosIdos, r.articulosSinRestaurar);
+    if (r.filasSinRestaurar > 0)
+        quedan << num(r.filasSinRestaurar) + QStringLiteral(" filas de listas de precios que ya no existen") +
+                      codigosDe(r.filasIdas, r.filasSinRestaurar);
+    if (r.borradoresSinRestaurar > 0)
+        quedan << num(r.borradoresSinRestaurar) + QStringLiteral(" precios borrador que ya no existen") +
+                      codigosDe(r.borradoresIdos, r.borradoresSinRestaurar);
+    if (r.filasDeLaRecepcion > 0)
+        quedan << num(r.filasDeLaRecepcion) +
+                      QStringLiteral(
+                          " filas de listas de precios que agrego la sincronizacion a articulos que ya "
+                          "existian, que quedan");
+    if (r.creadosDeOtra > 0)
+        quedan << num(r.creadosDeOtra) +
+                      QStringLiteral(
+                          " articulos que dio de alta y una sincronizacion posterior volvio a dar de "
+                          "alta, que quedan para esa");
+    if (r.filasAgregadas > 0)
+        quedan << num(r.filasAgregadas) +
+                      QStringLiteral(" filas de listas de precios agregadas despues, que quedan como estan");
+    if (r.borradoresCambiados > 0)
+        quedan
+            << num(r.borradoresCambiados) +
+                   QStringLiteral(
+                       " precios borrador que agrego la sincronizacion y cambiaron despues, que quedan como "
+                       "estan");
+    if (r.borradoresAgregados > 0)
+        quedan << num(r.borradoresAgregados) +
+                      QStringLiteral(" precios borrador agregados despues, que quedan como estan");
+    // The rows changed since, each kind with the first of its codes.
+    const auto dejados = [&quedan](const Dejados& d, const QString& que) {
+        if (d.cuenta <= 0)
+            return;
+        QString codigos = d.ordenados().join(QStringLiteral(", "));
+        if (d.cuenta > d.codigos.size())
+            codigos += QStringLiteral(" y ") + num(d.cuenta - d.codigos.size()) + QStringLiteral(" mas");
+        quedan << num(d.cuenta) + QLatin1Char(' ') + que + QStringLiteral(": ") + codigos;
+    };
+    const QString cambiaron = QStringLiteral(" cambiaron despues de esta sincronizacion y quedan como estan");
+    dejados(r.articulosCambiados, QStringLiteral("articulos") + cambiaron);
+    dejados(r.articulosDurante,
+            QStringLiteral(
+                "articulos cambiaron durante esta sincronizacion (otro programa los escribio entre dos "
+                "de sus tramos) y quedan como estan"));
+    dejados(r.filasCambiadas, QStringLiteral("filas de listas de precios") + cambiaron);
+    dejados(r.borradoresDejados, QStringLiteral("precios borrador") + cambiaron);
+    dejados(r.creadosCambiados, QStringLiteral("articulos que dio de alta") + cambiaron);
+    dejados(r.creadosNombrados,
+            QStringLiteral("articulos que dio de alta y que otros datos nombran (movimientos de stock, "
+                           "comprobantes u otra sincronizacion), que quedan"));
+    const auto linea = [&crlf](long cuenta, const QString& texto) {
+        return cuenta > 0 ? texto + num(cuenta) + crlf : QString();
+    };
+    // What is left, one kind a line; what could not be checked; "exactamente" only when neither.
+    QStringList cierre;
+    if (!quedan.isEmpty())
+        cierre << QStringLiteral("No se pudo volver a todos los valores previos a la sincronizacion:") +
+                      crlf + QStringLiteral("- ") + quedan.join(crlf + QStringLiteral("- "));
+    if (r.sinComprobar.cuenta > 0) {
+        const QDateTime desde = QDateTime::fromString(r.registroDesde, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QString codigos = r.sinComprobar.codigos.join(QStringLiteral(", "));
+        if (r.sinComprobar.cuenta > r.sinComprobar.codigos.size())
+            codigos += QStringLiteral(" y ") + num(r.sinComprobar.cuenta - r.sinComprobar.codigos.size()) +
+                       QStringLiteral(" mas");
+        cierre << (r.anteriorAlRegistro
+                       ? QStringLiteral("Esta sincronizacion es anterior al registro de versiones")
+                       : QStringLiteral(
+                             "Se completo la anulacion de una sincronizacion anterior al registro de "
+                             "versiones")) +
+                      (desde.isValid() ? QStringLiteral(" (que empezo el ") +
+                                             Regional::formatDateTime(desde) + QLatin1Char(')')
+                                       : QString()) +
+                      QStringLiteral(": no se pudo comprobar que otro programa no haya cambiado antes ") +
+                      (desde.isValid() ? QStringLiteral("de esa fecha ") : QString()) +
+                      QStringLiteral("lo que se devolvio o se borro (") + num(r.sinComprobar.cuenta) +
+                      QStringLiteral("): ") + codigos;
+    }
+    if (!r.desdeSnapshot)
+        cierre << QStringLiteral(
+            "Esta sincronizacion es anterior al respaldo completo: se reconstruyo desde el "
+            "historial de precios. Revise algunos articulos.");
+    else if (cierre.isEmpty())
+        cierre << QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.");
+    return QStringLiteral("Sincronizacion ") + num(n) + QStringLiteral(" anulada.") + crlf + crlf +
+           QStringLiteral("Articulos devueltos a su precio anterior: ") + num(r.articulos) + crlf +
+           QStringLiteral("Filas de listas de precios devueltas: ") + num(r.filas) + crlf +
+           QStringLiteral("Articulos dados de alta que se borraron: ") + num(r.creados) + crlf +
+           linea(r.borradores, QStringLiteral("Precios borrador devueltos: ")) +
+           linea(r.borradoresQuitados,
+                 QStringLiteral("Precios borrador que agrego la sincronizacion y se borraron: ")) +
+           linea(r.fechas, QStringLiteral("Articulos devueltos a su fecha de ultimo costo anterior: ")) +
+           linea(r.completadas,
+                 QStringLiteral("Valores que una anulacion anterior dejo y ahora se devolvieron: ")) +
+           crlf + cierre.join(crlf);
+}
+
+} // namespace corvina::pricing
