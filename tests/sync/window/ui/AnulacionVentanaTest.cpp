@@ -14,9 +14,11 @@
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
+#include "platform/system/ui/QtDialogs.h"
 #include "pricing/AnulacionRecepcion.h"
 #include "support/DiscoLleno.h"
 #include "support/FixedClock.h"
+#include "support/NextModal.h"
 #include "sync/run/CorridaPrueba.h"
 #include "sync/run/PlanillaPrueba.h"
 #include "sync/window/BaseVentana.h"
@@ -25,8 +27,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -545,6 +549,65 @@ TEST_F(AnulacionVentanaTest, TwoReceptionsUndoneInEitherOrderGiveBackWhatWasBefo
     const QStringList trasC = estado();
     anular(b, QStringLiteral("cambiaron despues de esta sincronizacion y quedan como estan: articulo Y"));
     EXPECT_EQ(estado(), trasC);
+}
+
+// The undo's box names each article by the supplier's code a buyer knows beside the article's own
+// code. List P creates P-1..P-4 (the program numbers the articles) and is run again at new prices;
+// another program then changes P-1's cost, clears P-2's supplier's code and changes its cost, and
+// deletes P-3's purchase row. The box names P-1 by both codes, P-2 by its own code, and P-3's row,
+// gone, by what its copy holds: the article's code and the list. The box as a user sees it is kept
+// as a picture.
+TEST_F(AnulacionVentanaTest, TheBoxNamesArticlesByTheSuppliersCodeBesideTheirOwn)
+{
+    filas(QStringLiteral("p.csv"), QStringLiteral("P"), 4, QStringLiteral("100"));
+    listaCsv(QStringLiteral("Lista P"), QStringLiteral("211000920"), QStringLiteral("p.csv"));
+    correr(QStringLiteral("Lista P"));
+    filas(QStringLiteral("p.csv"), QStringLiteral("P"), 4, QStringLiteral("110"));
+    const int n = correr(QStringLiteral("Lista P"));
+    const QStringList articulos = codigos(QStringLiteral("211000920"));
+    ASSERT_EQ(articulos.size(), 4);
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 130 WHERE IDARTICULO = %1")
+                  .arg(texto(articulos[0])));
+    base.exec(QStringLiteral(
+                  "UPDATE V_MA_ARTICULOS SET CODIGOARTPROVEEDOR = NULL, COSTO = 140 WHERE IDARTICULO = %1")
+                  .arg(texto(articulos[1])));
+    base.exec(QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE IDARTICULO = %1 AND IDLISTA = '  77'")
+                  .arg(texto(articulos[2])));
+
+    ventana->SSTab1->setCurrentIndex(0);
+    ventana->SSTab1->setCurrentIndex(3);
+    QApplication::processEvents();
+    for (int i = 0; i < ventana->LstImportacion->count(); ++i)
+        if (pricing::NumeroDeLinea(ventana->LstImportacion->item(i)->text()) == n) {
+            ventana->LstImportacion->setCurrentRow(i);
+            ventana->LstImportacion->item(i)->setSelected(true);
+        }
+    ASSERT_FALSE(ventana->LstImportacion->selectedItems().isEmpty());
+    const std::shared_ptr<Dialogs> guionados = setDialogs(makeQtDialogs());
+    const auto restaurar = qScopeGuard([&] { setDialogs(guionados); });
+    QString texto;
+    QString captura;
+    onNextModal<QInputDialog>([](QInputDialog& palabra) {
+        palabra.setTextValue(QStringLiteral("ANULAR"));
+        palabra.accept();
+    });
+    onNextModal<QMessageBox>([&](QMessageBox& caja) {
+        texto = caja.text();
+        captura = GuardarCaptura(caja, QStringLiteral("corvina_anulacion_nombres"));
+        caja.accept();
+    });
+    ventana->CmdAnular->click();
+    EXPECT_FALSE(captura.isEmpty());
+    const auto numero = [&](int i) { return articulos[i].trimmed(); };
+    EXPECT_EQ(texto,
+              QStringLiteral("Sincronizacion %1 anulada.\r\n\r\nArticulos devueltos a su precio anterior: "
+                             "2\r\nFilas de listas de precios devueltas: 1\r\nArticulos dados de alta que "
+                             "se borraron: 0\r\n\r\nNo se pudo volver a todos los valores previos a la "
+                             "sincronizacion:\r\n- 1 filas de listas de precios que ya no existen: "
+                             "articulo %4 (lista 77)\r\n- 2 articulos cambiaron despues de esta "
+                             "sincronizacion y quedan como estan: P-1 (articulo %2), articulo %3")
+                  .arg(n)
+                  .arg(numero(0), numero(1), numero(2)));
 }
 
 // The articles a reception created go only while they hold what it wrote and nothing else names
