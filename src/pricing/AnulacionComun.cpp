@@ -476,17 +476,33 @@ bool Tramos::cerrarVersion(QString& error)
     return EjecutarSqlAnulacion(soloSqlite(kSubirContador), error);
 }
 
+namespace {
+
+// The article's supplier's code `suyo`, else `propio`, else '' (both trimmed).
+QString proveedorEntre(const QString& suyo, const QString& propio)
+{
+    return QStringLiteral("COALESCE(NULLIF(LTRIM(RTRIM(") + suyo + QStringLiteral(")), '')") +
+           (propio.isEmpty() ? QString() : QStringLiteral(", LTRIM(RTRIM(") + propio + QStringLiteral("))")) +
+           QStringLiteral(", '')");
+}
+
+} // namespace
+
 // The supplier's code the message names an article by (NombreArticulo), as one expression of either
 // dialect over the article's code as a row holds it (`articulo`): the article's own supplier code,
 // else `propio` (a price-list row's own, IDARTICULOPROVEEDOR), else ''. One seek of the articles'
 // code index, in the statement that picks the code.
 QString proveedorDe(const QString& articulo, const QString& propio)
 {
-    return QStringLiteral("COALESCE(NULLIF(LTRIM(RTRIM((SELECT MAX(NA.CODIGOARTPROVEEDOR) FROM "
-                          "V_MA_ARTICULOS NA WHERE NA.IDARTICULO = ") +
-           articulo + QStringLiteral("))), '')") +
-           (propio.isEmpty() ? QString() : QStringLiteral(", LTRIM(RTRIM(") + propio + QStringLiteral("))")) +
-           QStringLiteral(", '')");
+    return proveedorEntre(QStringLiteral("(SELECT MAX(NA.CODIGOARTPROVEEDOR) FROM V_MA_ARTICULOS NA WHERE "
+                                         "NA.IDARTICULO = ") +
+                              articulo + QLatin1Char(')'),
+                          propio);
+}
+
+QString proveedorDeArticulo(const QString& alias)
+{
+    return proveedorEntre(alias + QStringLiteral(".CODIGOARTPROVEEDOR"), QString());
 }
 
 // The names of the rows a query selects (the article's code in its first column, a price-list row's

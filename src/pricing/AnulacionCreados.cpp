@@ -286,8 +286,8 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
     const bool anterior = !conVersiones;
     ado::BatchResult leidos;
     if (!correr(soloSqlite(
-                    QStringLiteral("SELECT A.ID, A.IDARTICULO, ") +
-                    proveedorDe(QStringLiteral("A.IDARTICULO")) + QStringLiteral(", CASE WHEN ") +
+                    QStringLiteral("SELECT A.ID, A.IDARTICULO, ") + proveedorDeArticulo(QStringLiteral("A")) +
+                    QStringLiteral(", CASE WHEN ") +
                     (anterior ? QStringLiteral("NOT IFNULL(") + versionPosterior(n, QStringLiteral("VA")) +
                                     QStringLiteral(", 0)")
                               : versionDe(n, QStringLiteral("VA.Version"))) +
@@ -367,7 +367,7 @@ SentenciaDialecto SentenciaCreadosAnterior(int n, const QuienesNombran& nombran)
                    "SELECT H.IdArticulo, CASE WHEN A.IDARTICULO IS NULL THEN 0 ELSE 1 END, CASE WHEN ") +
                despues + versiones + QStringLiteral(" THEN 0 ELSE 1 END, CASE WHEN ") +
                nombrado(nombran, QStringLiteral("H.IdArticulo"), QStringLiteral("A.ID"), sqlite) +
-               QStringLiteral(" THEN 1 ELSE 0 END, ") + proveedorDe(QStringLiteral("A.IDARTICULO")) +
+               QStringLiteral(" THEN 1 ELSE 0 END, ") + proveedorDeArticulo(QStringLiteral("A")) +
                QStringLiteral(" FROM V_AV_AzeciosProvHis H LEFT JOIN V_MA_ARTICULOS A ON "
                               "A.IDARTICULO = H.IdArticulo WHERE H.Transmision = ") +
                num(n) +
@@ -620,7 +620,7 @@ bool borrarCreadosConVersiones(Anulacion& a)
                               COALESCE((SELECT T.Transmision <> ?1 AND T.ArticuloDesde < A.ID
                                         FROM V_AV_AzeciosTramos T WHERE T.ArticuloHasta >= A.ID
                                         ORDER BY T.ArticuloHasta, T.ArticuloDesde LIMIT 1), 0), )") +
-                            proveedorDe(QStringLiteral("A.IDARTICULO")) + QStringLiteral(R"(
+                            proveedorDeArticulo(QStringLiteral("A")) + QStringLiteral(R"(
                        FROM V_AV_AzeciosProvHis H JOIN V_MA_ARTICULOS A ON A.IDARTICULO = H.IdArticulo
                        WHERE H.Transmision = ?1 AND H.Tipo = 'A'
                        AND NOT EXISTS (SELECT 1 FROM %1 C WHERE C.Id = A.ID))"))

@@ -176,6 +176,8 @@ bool quitarBorradoresCreados(const std::vector<std::pair<QString, QString>>& cre
 // dialect over the article's code as a row holds it: the article's own supplier code, else `propio`
 // (a price-list row's own), else ''.
 QString proveedorDe(const QString& articulo, const QString& propio = QString());
+// The same where the article's own row is at hand (`alias`): no seek.
+QString proveedorDeArticulo(const QString& alias);
 // The names of the rows a query selects (code, list, supplier's code), added to `nombres`.
 bool nombrar(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores, bool conLista,
              Dejados& nombres, QString& error);

@@ -654,8 +654,10 @@ SentenciaDialecto SentenciaNombresAnterior(int n, Clase c, bool tipoNulo, bool d
         return QStringLiteral("SELECT ") +
                (sqlite ? QString() : QStringLiteral("TOP ") + num(cuantas) + QLatin1Char(' ')) +
                QStringLiteral("S.IdArticulo, S.IdLista, ") +
-               proveedorDe(fila + QStringLiteral(".IDARTICULO"),
-                           c == Clase::Fila ? QStringLiteral("P.IDARTICULOPROVEEDOR") : QString()) +
+               (c == Clase::Articulo
+                    ? proveedorDeArticulo(fila)
+                    : proveedorDe(fila + QStringLiteral(".IDARTICULO"),
+                                  c == Clase::Fila ? QStringLiteral("P.IDARTICULOPROVEEDOR") : QString())) +
                cuenta.mid(desde) + QStringLiteral(" AND ") + fila +
                QStringLiteral(".IDARTICULO IS NOT NULL AND ") + difiere + QStringLiteral(" AND ") +
                (dejadas ? QStringLiteral("NOT (") + libre(n, c, sqlite) + QLatin1Char(')')
