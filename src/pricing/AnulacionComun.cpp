@@ -284,23 +284,45 @@ QString recepcionDeshecha(const QString& transmision)
 }
 // On the embedded database: the first version given after reception n, made without versions,
 // ended (a row that holds it or a later one was written since). A reception made before the versions
-// began has none of its own: every version is later (0). One that a program without versions made
-// on a database that has them gave its rows the versions of their time through the triggers: the
-// versions later than its own begin with the first stretch of a later reception or the first version
-// an undo of it or of a later one took (none yet: no version is later). Versions below that were
-// given while it ran or after it, before anything that records versions: its record of what it wrote
-// tells those rows, and what it writes back there is named as unchecked.
+// began has none of its own: every version is later (0; see fijarAntesDeLasVersiones). One that a
+// program without versions made on a database that has them gave its rows the versions of their time
+// through the triggers: the versions later than its own begin with the first stretch of a later
+// reception or the first version an undo of it or of a later one took (none yet: no version is
+// later). Versions below that were given while it ran or after it, before anything that records
+// versions: its record of what it wrote tells those rows, and what it writes back there is named as
+// unchecked.
 QString primeraVersionDespues(int n)
 {
-    return QStringLiteral("(SELECT CASE WHEN IFNULL((SELECT datetime(date(R.Fecha) || ' ' || R.Hora) FROM "
-                          "MV_TRANSMISIONES R WHERE R.Tipo = 'P' AND R.Transmision = ") +
-           num(n) + QStringLiteral("), '') < IFNULL((SELECT Desde FROM ") +
-           QLatin1String(kVersionCounterTable) +
-           QStringLiteral(" WHERE Clave = 1), '') THEN 0 ELSE IFNULL((SELECT MIN(z.Version) FROM (SELECT "
-                          "MIN(Version) AS Version FROM V_AV_AzeciosTramos WHERE Transmision > ") +
+    return QStringLiteral("(SELECT CASE WHEN EXISTS (SELECT 1 FROM ") + kAntesDeVersiones +
+           QStringLiteral(" WHERE Transmision = ") + num(n) +
+           QStringLiteral(") THEN 0 ELSE IFNULL((SELECT MIN(z.Version) FROM (SELECT MIN(Version) AS Version "
+                          "FROM V_AV_AzeciosTramos WHERE Transmision > ") +
            num(n) + QStringLiteral(" UNION ALL SELECT MIN(Version) FROM ") + kTablaVersionesAnulacion +
            QStringLiteral(" WHERE Transmision >= ") + num(n) +
            QStringLiteral(") z), 9223372036854775807) END)");
+}
+
+// Whether reception n, made without versions, was made before they began: decided once, before the
+// undo writes anything. The reception's row keeps its time to the minute only; its copies and its
+// history rows keep the second it took them, and the versions' beginning is kept to the second too.
+// One of the very second they began is taken for made before them: every version counts as later.
+bool fijarAntesDeLasVersiones(int n, QString& error)
+{
+    if (!enSqlite())
+        return true;
+    const QString sql = QStringLiteral(R"(INSERT INTO %1 (Transmision) SELECT ?1 WHERE IFNULL(COALESCE(
+            (SELECT datetime(MIN(FechaHora)) FROM V_AV_AzeciosSnapshot WHERE Transmision = ?1),
+            (SELECT datetime(MIN(FechaHora)) FROM V_AV_AzeciosProvHis WHERE Transmision = ?1),
+            (SELECT datetime(date(R.Fecha) || ' ' || R.Hora) FROM MV_TRANSMISIONES R
+                WHERE R.Tipo = 'P' AND R.Transmision = ?1)), '')
+        <= IFNULL((SELECT Desde FROM %2 WHERE Clave = 1), ''))")
+                            .arg(kAntesDeVersiones, QLatin1String(kVersionCounterTable));
+    return EjecutarSqlAnulacion(soloSqlite(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS "
+                                                          "\"#AnulacionAntesDeVersiones\" (Transmision "
+                                                          "INTEGER PRIMARY KEY)")),
+                                error) &&
+           EjecutarSqlAnulacion(soloSqlite(QStringLiteral("DELETE FROM ") + kAntesDeVersiones), error) &&
+           EjecutarSqlAnulacion(soloSqlite(sql), error, {ado::Value(n)});
 }
 
 // A version row V (the row's) says the row was written after reception n, made without versions.

@@ -82,6 +82,8 @@ inline const QString kPaso = QStringLiteral("temp.\"#AnulacionPaso\"");
 // copies, and the articles such receptions created that it deletes (see completarAnterior).
 inline const QString kCadena = QStringLiteral("temp.\"#AnulacionCadena\"");
 inline const QString kAltasCadena = QStringLiteral("temp.\"#AnulacionAltasCadena\"");
+inline const QString kYaEstaban = QStringLiteral("temp.\"#AnulacionYaEstaban\"");
+inline const QString kAntesDeVersiones = QStringLiteral("temp.\"#AnulacionAntesDeVersiones\"");
 // The articles a reception created, by their IDs (a reception with versions).
 inline const QString kTablaCreados = QStringLiteral("temp.\"#AnulacionCreados\"");
 
@@ -139,6 +141,7 @@ Pares paresRegistro(Clase c, const QString& fila, bool sqlite);
 QString recepcionDeshecha(const QString& transmision);
 // The first version given after reception n, made without versions, ended.
 QString primeraVersionDespues(int n);
+bool fijarAntesDeLasVersiones(int n, QString& error);
 // A version row V (the row's) says the row was written after reception n, made without versions.
 QString versionPosterior(int n, const QString& v = QStringLiteral("V"));
 // The version `version` is one reception n gave.

@@ -733,6 +733,16 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
                     QStringLiteral(" WHERE ") + copias,
                 paso))
         return false;
+    // And those it gave back without writing them: they held their copy already (taken before the
+    // step's writes, see restaurarAnterior).
+    if (!nativa(QStringLiteral("INSERT OR IGNORE INTO ") + kCadena +
+                    QStringLiteral(" (IdFila, IdArticulo, IdLista, TipoLista, Hasta) SELECT ") + fila +
+                    QStringLiteral(".ID, S.IdArticulo, S.IdLista, S.TipoLista, ") + num(n) +
+                    QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN ") + tabla + QLatin1Char(' ') + fila +
+                    QStringLiteral(" ON ") + une + QStringLiteral(" JOIN ") + kYaEstaban +
+                    QStringLiteral(" Y ON Y.IdFila = ") + fila + QStringLiteral(".ID WHERE ") + copias,
+                paso))
+        return false;
     Pares registro = paresRegistro(c, fila, true);
     for (int nivel = 0; nivel < 1000; ++nivel) {
         // The latest earlier reception that recorded writing the row, while undone and its record
@@ -811,6 +821,35 @@ bool restaurarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
                        ResultadoAnulacion& r, std::vector<std::pair<QString, QString>>* borradores,
                        QString& error)
 {
+    // The rows of the step's copies that hold their copy already and nothing after the reception
+    // shows changed: this undo gives them back without writing them, and what earlier undos left in
+    // them is completed as in those it writes (completarAnterior). Taken before the writes, which
+    // make the rows written look changed since.
+    const bool seguirCadena = completar && enSqlite() && version > 0 && c != Clase::Borrador;
+    if (seguirCadena &&
+        (!EjecutarSqlAnulacion(soloSqlite(QStringLiteral(
+                                   "CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionYaEstaban\" (IdFila INTEGER "
+                                   "PRIMARY KEY)")),
+                               error) ||
+         !EjecutarSqlAnulacion(soloSqlite(QStringLiteral("DELETE FROM ") + kYaEstaban), error)))
+        return false;
+    const auto yaEstaban = [&](bool tipoNulo) {
+        if (c == Clase::Articulo)
+            return QStringLiteral("INSERT OR IGNORE INTO ") + kYaEstaban +
+                   QStringLiteral(
+                       " (IdFila) SELECT A.ID FROM V_AV_AzeciosSnapshot S JOIN V_MA_ARTICULOS A ON "
+                       "A.IDARTICULO = S.IdArticulo WHERE ") +
+                   copiaDeArticulo(n) + QStringLiteral(" AND NOT ") + articuloDifiere(true) +
+                   QStringLiteral(" AND ") + libre(n, c, true);
+        return QStringLiteral("INSERT OR IGNORE INTO ") + kYaEstaban +
+               QStringLiteral(" (IdFila) SELECT P.ID FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON ") +
+               claveDeFila(tipoNulo) + QStringLiteral(" WHERE ") + copiaDeFila(n) +
+               (tipoNulo ? QStringLiteral(" AND S.TipoLista = ''")
+                         : QStringLiteral(" AND S.TipoLista <> ''")) +
+               QStringLiteral(" AND NOT ") + filaDifiere(true) + QStringLiteral(" AND ") + libre(n, c, true) +
+               QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kTablaDejadosSqlite +
+               QStringLiteral(" D WHERE D.IdArticulo = S.IdArticulo)");
+    };
     if (c == Clase::Articulo) {
         const auto dejados = [&](bool sqlite) {
             return QStringLiteral("INSERT INTO ") + (sqlite ? kTablaDejadosSqlite : kTablaDejados) +
@@ -840,6 +879,11 @@ bool restaurarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
             !EjecutarSqlAnulacion({porFila(true, false), porFila(true, true)}, error, paso))
             return false;
     }
+    if (seguirCadena)
+        for (const bool tipoNulo :
+             c == Clase::Fila ? std::vector<bool>{false, true} : std::vector<bool>{false})
+            if (!EjecutarSqlAnulacion(soloSqlite(yaEstaban(tipoNulo)), error, paso))
+                return false;
     for (const bool tipoNulo : c == Clase::Fila ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
         long copias = 0;
         long presentes = 0;
@@ -940,7 +984,7 @@ bool borradoresCreadosAnterior(int n, const std::vector<ado::Value>& paso, Resul
 // a price history row written after that time names.
 bool prepararSinVersiones(Anulacion& a)
 {
-    if (!ventanaRecepcion(a.n, a.t0, a.t1, a.error))
+    if (!ventanaRecepcion(a.n, a.t0, a.t1, a.error) || !fijarAntesDeLasVersiones(a.n, a.error))
         return false;
     quitarTablaTemporal(kTablaPosteriores);
     return EjecutarSqlAnulacion(SentenciaCrearPosteriores(), a.error) &&
@@ -1025,7 +1069,8 @@ bool ReconstruirDesdeHistorial(int n, const QString& columnaProveedor, long& art
     ResultadoAnulacion r;
     quitarTablaTemporal(kTablaPosteriores);
     const bool hecho =
-        ventanaRecepcion(n, t0, t1, error) && EjecutarSqlAnulacion(SentenciaCrearPosteriores(), error) &&
+        ventanaRecepcion(n, t0, t1, error) && fijarAntesDeLasVersiones(n, error) &&
+        EjecutarSqlAnulacion(SentenciaCrearPosteriores(), error) &&
         EjecutarSqlAnulacion(SentenciaHistoriaPosterior(n, t1), error) &&
         reconstruir(n, columnaProveedor, t0, t1, r, error, tramos, [](long) { return true; }) &&
         tramos.confirmar(error);

@@ -927,5 +927,83 @@ TEST_F(ProcedenciaTest, AnOlderProgramsReceptionLeavesWhatWasWrittenAfterIt)
                            QStringLiteral("4|110"), QStringLiteral("5|100"), QStringLiteral("6|100")}));
 }
 
+// The same older program's reception, run in the very minute this version first opened the database
+// (a reception keeps its time to the minute; its copies, and the versions' beginning, to the
+// second): it was made after the versions began, and its undo gives every row back by its record.
+TEST_F(ProcedenciaTest, AnOlderProgramsReceptionOfTheMinuteTheVersionsBeganIsUndoneByItsRecord)
+{
+    correr(QStringLiteral("100"));
+    const QStringList inicial = baseEntera();
+    const int anterior = correr(QStringLiteral("110"));
+    comoProgramaAnterior(anterior);
+    // The versions began at :20 of the reception's minute; it took its copies at :40.
+    const QString minuto =
+        QStringLiteral("(SELECT strftime('%Y-%m-%d %H:%M', datetime(date(Fecha) || ' ' || Hora)) FROM "
+                       "MV_TRANSMISIONES WHERE Tipo = 'P' AND Transmision = %1)")
+            .arg(anterior);
+    base.execNative(
+        QStringLiteral("UPDATE V_AV_AzeciosSnapshot SET FechaHora = %1 || ':40' WHERE Transmision "
+                       "= %2; UPDATE V_AV_AzeciosProvHis SET FechaHora = %1 || ':40' WHERE "
+                       "Transmision = %2; UPDATE CORVINA_VERSION SET Desde = %1 || ':20'")
+            .arg(minuto)
+            .arg(anterior));
+
+    pricing::ResultadoAnulacion r;
+    const QString mensaje = anular(anterior, &r);
+    SCOPED_TRACE(mensaje.toStdString());
+    EXPECT_EQ(r.articulos, 3);
+    EXPECT_EQ(r.articulosCambiados.cuenta + r.filasCambiadas.cuenta, 0);
+    comparar(inicial, baseEntera());
+}
+
+// Two receptions of an older program on a database with versions, the second changing article 1
+// only (articles 2 and 3 copied and recorded as it found them). The first one's undo leaves all three
+// (the second copied them); the second one's undo gives article 1 back and completes the first
+// one's undo on all three, those it found at its copy included, down to what stood before both.
+TEST_F(ProcedenciaTest, ALaterUndoCompletesTheRowsItFindsAtTheirCopyToo)
+{
+    correr(QStringLiteral("100"));
+    base.execNative(
+        QStringLiteral("UPDATE CORVINA_VERSION SET Desde = datetime('now', 'localtime', '-1 day')"));
+    const QStringList inicial = baseEntera();
+    const int a = correr(QStringLiteral("110"));
+    comoProgramaAnterior(a);
+    const int b =
+        correr(QString(), {{QStringLiteral("K-1"), QStringLiteral("Articulo 1"), QStringLiteral("120")},
+                           {QStringLiteral("K-2"), QStringLiteral("Articulo 2"), QStringLiteral("110")},
+                           {QStringLiteral("K-3"), QStringLiteral("Articulo 3"), QStringLiteral("110")}});
+    // That program copied every article its list named, and its rows, whether it changed them or not.
+    base.execNative(
+        QStringLiteral(
+            "INSERT INTO V_AV_AzeciosSnapshot (Transmision, FechaHora, IdArticulo, IdLista, TipoLista, "
+            "Costo, "
+            "Impuestos, Precio1, Precio2, Precio3, Precio4, Precio5, Precio6, Precio7, Precio8, Utilidad, "
+            "TasaIVA, FhUltimoCosto, Usuario, Texto) SELECT %1, datetime('now', 'localtime'), IDARTICULO, "
+            "'', "
+            "'', COSTO, IMPUESTOS, PRECIO1, PRECIO2, PRECIO3, PRECIO4, PRECIO5, PRECIO6, PRECIO7, PRECIO8, "
+            "UTILIDAD, TASAIVA, FHULTIMOCOSTO, 'ANTERIOR', OBSERVACIONES FROM V_MA_ARTICULOS WHERE ID IN (2, "
+            "3); INSERT INTO V_AV_AzeciosSnapshot (Transmision, FechaHora, IdArticulo, IdLista, TipoLista, "
+            "Costo, Precio1, Precio2, Precio3, Precio4, Precio5, Precio6, Precio7, Precio8, Utilidad, "
+            "Usuario) "
+            "SELECT %1, datetime('now', 'localtime'), P.IDARTICULO, P.IDLISTA, IFNULL(P.TIPOLISTA, ''), "
+            "P.COSTO, P.PRECIO1, P.PRECIO2, P.PRECIO3, P.PRECIO4, P.PRECIO5, P.PRECIO6, P.PRECIO7, "
+            "P.PRECIO8, "
+            "P.UTILIDAD, 'ANTERIOR' FROM V_MA_PRECIOS P JOIN V_MA_ARTICULOS A ON A.IDARTICULO = P.IDARTICULO "
+            "WHERE A.ID IN (2, 3)")
+            .arg(b));
+    comoProgramaAnterior(b);
+    ASSERT_EQ(base.lines(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE ID <= 3 ORDER BY ID")),
+              (QStringList{QStringLiteral("120"), QStringLiteral("110"), QStringLiteral("110")}));
+
+    pricing::ResultadoAnulacion r;
+    QString mensaje = anular(a, &r);
+    EXPECT_EQ(r.articulosCambiados.cuenta, 3) << mensaje.toStdString();
+    mensaje = anular(b, &r);
+    SCOPED_TRACE(mensaje.toStdString());
+    EXPECT_EQ(r.articulos, 1);
+    EXPECT_GT(r.completadas, 0);
+    comparar(inicial, baseEntera());
+}
+
 } // namespace
 } // namespace corvina::test
