@@ -355,6 +355,16 @@ bool leerFila(const SentenciaDialecto& consulta, const std::vector<ado::Value>& 
     return true;
 }
 
+bool leerValor(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores, ado::Value& valor,
+               QString& error)
+{
+    std::vector<ado::Value> fila;
+    if (!leerFila(consulta, valores, fila, error))
+        return false;
+    valor = fila.empty() ? ado::Value() : fila.front();
+    return true;
+}
+
 // Counts read together in one row: a failed reading, or a row that is not there, is an error,
 // never 0.
 bool leerCuentas(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores,

@@ -42,6 +42,9 @@ SentenciaDialecto soloSqlite(const QString& sql);
 // The first row of a query (empty when it gave none).
 bool leerFila(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores,
               std::vector<ado::Value>& fila, QString& error);
+// The first field of the first row of a query with values (Null when there is none).
+bool leerValor(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores, ado::Value& valor,
+               QString& error);
 // Counts read together in one row: a failed reading, or a row that is not there, is an error,
 // never 0.
 bool leerCuentas(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores,
