@@ -272,15 +272,41 @@ Pares paresRegistro(Clase c, const QString& fila, bool sqlite)
     return p;
 }
 
-// Reception `transmision` (an expression) was undone: by an undo's record of it, or by the mark an
-// undo of an earlier version of the program left on it.
-QString recepcionDeshecha(const QString& transmision)
+bool tomarDeshechas(QString& error)
 {
-    return QStringLiteral("(EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision = ") +
-           transmision +
-           QStringLiteral(
-               ") OR EXISTS (SELECT 1 FROM MV_TRANSMISIONES TA WHERE TA.Tipo = 'P' AND TA.Transmision = ") +
-           transmision + QStringLiteral(" AND TA.OBSERVACIONES LIKE 'ANULA %'))");
+    quitarTablaTemporal(kTablaDeshechas);
+    if (!EjecutarSqlAnulacion(
+            QStringLiteral("CREATE TABLE %1 (Transmision int NOT NULL PRIMARY KEY)").arg(kTablaDeshechas),
+            error) ||
+        !EjecutarSqlAnulacion(
+            QStringLiteral("INSERT INTO %1 (Transmision) SELECT DISTINCT z.Transmision FROM "
+                           "V_AV_AzeciosAnuladas z")
+                .arg(kTablaDeshechas),
+            error))
+        return false;
+    // The marks, among the remarks that begin as one (a list's name never reads as a mark).
+    ado::BatchResult marcadas;
+    if (!correr({QStringLiteral(R"(SELECT z.Transmision, z.OBSERVACIONES FROM MV_TRANSMISIONES z
+                                   WHERE z.Tipo = 'P' AND z.OBSERVACIONES LIKE 'ANULA %'
+                                   AND NOT EXISTS (SELECT 1 FROM %1 D WHERE D.Transmision = z.Transmision))")
+                     .arg(kTablaDeshechas),
+                 QString()},
+                {}, marcadas, error))
+        return false;
+    if (marcadas.rows)
+        for (const auto& fila : marcadas.rows->rows)
+            if (MarcaDeAnulacion(TextoCampo(fila.at(1))) &&
+                !EjecutarSqlAnulacion(
+                    QStringLiteral("INSERT INTO %1 (Transmision) VALUES (?)").arg(kTablaDeshechas), error,
+                    {fila.at(0)}))
+                return false;
+    return true;
+}
+
+QString recepcionDeshecha(const QString& transmision, bool sqlite)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM %1 D WHERE D.Transmision = %2)")
+        .arg(sqlite ? kTablaDeshechasSqlite : kTablaDeshechas, transmision);
 }
 // On the embedded database: the first version given after reception n, made without versions,
 // ended (a row that holds it or a later one was written since). A reception made before the versions

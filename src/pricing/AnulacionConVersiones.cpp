@@ -41,10 +41,9 @@ QString claseDeSnapshot(const QString& s)
 QString recepcionAnuladaDe(const QString& version)
 {
     return QStringLiteral("(SELECT T.Transmision FROM V_AV_AzeciosTramos T WHERE T.Version = ") + version +
-           QStringLiteral(" AND EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision = "
-                          "T.Transmision) AND NOT "
-                          "EXISTS (SELECT 1 FROM ") +
-           QLatin1String(kVersionGapTable) + QStringLiteral(" H WHERE H.Version > T.Version))");
+           QStringLiteral(" AND ") + recepcionDeshecha(QStringLiteral("T.Transmision"), true) +
+           QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + QLatin1String(kVersionGapTable) +
+           QStringLiteral(" H WHERE H.Version > T.Version))");
 }
 
 // The row of a step's copy (alias) is there, by its ID.
@@ -146,8 +145,8 @@ QString recepcionPreviaDe(const QString& x)
         QStringLiteral(".Clase WHEN 1 THEN ") + difieren(articulo, true) + QStringLiteral(" ELSE ") +
         difieren(preciosDeFila(QStringLiteral("C"), kPreciosFila, QStringLiteral("W")), true) +
         QStringLiteral(" END)");
-    return QStringLiteral("(SELECT Z.Transmision FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision < ") +
-           deLaCopia +
+    return QStringLiteral("(SELECT Z.Transmision FROM ") + kTablaDeshechasSqlite +
+           QStringLiteral(" Z WHERE Z.Transmision < ") + deLaCopia +
            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
                           "Z.Transmision) AND ") +
            registro +
@@ -184,11 +183,11 @@ bool seguirCopias(int n, bool& seguidas, QString& error)
                            WHERE X.Estado = 'D'
                              AND (%2 IS NOT NULL
                                   OR %3 AND X.Clase IN (1, 2)
-                                     AND EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z
+                                     AND EXISTS (SELECT 1 FROM %4 Z
                                                  WHERE Z.Transmision < ?
                                                    AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R
                                                                    WHERE R.Transmision = Z.Transmision)))))")
-                                  .arg(kPaso, anulada, sinTramo)),
+                                  .arg(kPaso, anulada, sinTramo, kTablaDeshechasSqlite)),
                    {ado::Value(n)}, hay, error))
         return false;
     if (hay.toInt64() == 0)

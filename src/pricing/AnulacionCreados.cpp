@@ -337,15 +337,17 @@ SentenciaDialecto SentenciaCreadosAnterior(int n, const QuienesNombran& nombran)
             QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados W WHERE W.IdArticulo = H.IdArticulo "
                            "AND W.IdLista = '' AND W.TipoLista = '' AND ") +
             registroPosterior(
-                n, isnull(sqlite) + QStringLiteral("A.DESCRIPCION,'') <> ") + isnull(sqlite) +
-                       QStringLiteral("W.Descripcion,'') OR ") +
-                       difieren(paresRegistro(Clase::Articulo, QStringLiteral("A"), sqlite), sqlite)) +
+                n,
+                isnull(sqlite) + QStringLiteral("A.DESCRIPCION,'') <> ") + isnull(sqlite) +
+                    QStringLiteral("W.Descripcion,'') OR ") +
+                    difieren(paresRegistro(Clase::Articulo, QStringLiteral("A"), sqlite), sqlite),
+                sqlite) +
             QLatin1Char(')');
         const QString despues =
             QStringLiteral(
                 "EXISTS (SELECT 1 FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L ON L.Transmision = "
                 "T.Transmision AND L.IdArticulo = H.IdArticulo WHERE T.Tipo = 'P' AND T.Transmision > ") +
-            num(n) + posteriorVigente() + QStringLiteral(") OR EXISTS (SELECT 1 FROM ") +
+            num(n) + posteriorVigente(sqlite) + QStringLiteral(") OR EXISTS (SELECT 1 FROM ") +
             (sqlite ? kTablaPosterioresSqlite : kTablaPosteriores) +
             QStringLiteral(" Y WHERE Y.IdArticulo = H.IdArticulo) OR ") + registro;
         const QString versiones =

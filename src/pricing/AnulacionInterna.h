@@ -138,8 +138,15 @@ int claseDeVersion(Clase c);
 Pares paresRegistro(Clase c, const QString& fila, bool sqlite);
 
 // --- Receptions and versions -------------------------------------------------------------------
-// Reception `transmision` (an expression) was undone: by an undo's record of it, or by its mark.
-QString recepcionDeshecha(const QString& transmision);
+// The receptions undone, taken once for each undo (tomarDeshechas): those an undo's record names, and
+// those whose remark is the mark an undo leaves (an undo of a program that kept no record left only
+// that), read by the rule MarcaDeAnulacion reads it with. The table stays with the connection, for
+// whoever reads the undo's statements after it.
+inline const QString kTablaDeshechas = QStringLiteral("#AnulacionDeshechas");
+inline const QString kTablaDeshechasSqlite = QStringLiteral("temp.\"#AnulacionDeshechas\"");
+bool tomarDeshechas(QString& error);
+// Reception `transmision` (an expression) was undone (see kTablaDeshechas).
+QString recepcionDeshecha(const QString& transmision, bool sqlite);
 // The first version given after reception n, made without versions, ended.
 QString primeraVersionDespues(int n);
 // A version row V (the row's) says the row was written after reception n, made without versions.
@@ -149,9 +156,9 @@ QString versionDe(int n, const QString& version);
 // Whether reception n recorded what it wrote by the versions of this program.
 QString SentenciaConVersiones(int n);
 // A record of what reception W.Transmision wrote that says the row changed after reception n.
-QString registroPosterior(int n, const QString& difiere);
+QString registroPosterior(int n, const QString& difiere, bool sqlite);
 // The later reception T counts for what it copied unless it was undone.
-QString posteriorVigente();
+QString posteriorVigente(bool sqlite);
 
 // --- Rows of a step ----------------------------------------------------------------------------
 // A sale draft written or deleted, for the points of sale once the step commits.

@@ -246,6 +246,8 @@ bool leerQueDejo(Anulacion& a)
 bool prepararAnulacion(Anulacion& a)
 {
     ResultadoAnulacion& r = a.r;
+    if (!tomarDeshechas(a.error))
+        return false;
     r.desdeSnapshot = a.copias || !a.cambios || a.conVersiones;
     r.anteriorAlRegistro = !a.conVersiones;
     if (enSqlite()) {

@@ -22,19 +22,19 @@ namespace anulacion {
 // A record of what reception W.Transmision wrote that says the row changed after reception n: a
 // later reception's that was not undone, or n's own when the row no longer holds it (or n found
 // someone else's write there, or left the row).
-QString registroPosterior(int n, const QString& difiere)
+QString registroPosterior(int n, const QString& difiere, bool sqlite)
 {
     return QStringLiteral("W.Transmision >= ") + num(n) + QStringLiteral(" AND (W.Transmision > ") + num(n) +
-           QStringLiteral(" AND NOT ") + recepcionDeshecha(QStringLiteral("W.Transmision")) +
+           QStringLiteral(" AND NOT ") + recepcionDeshecha(QStringLiteral("W.Transmision"), sqlite) +
            QStringLiteral(" OR W.Transmision = ") + num(n) +
            QStringLiteral(" AND (W.Ajeno = 1 OR W.Quedo = 1 OR ") + difiere + QStringLiteral("))");
 }
 
 // The later reception T counts for what it copied unless it was undone: its undo gave back what it
 // wrote, and where the row no longer holds what T found, that tells (see comoLaHalloLaSiguiente).
-QString posteriorVigente()
+QString posteriorVigente(bool sqlite)
 {
-    return QStringLiteral(" AND NOT ") + recepcionDeshecha(QStringLiteral("T.Transmision"));
+    return QStringLiteral(" AND NOT ") + recepcionDeshecha(QStringLiteral("T.Transmision"), sqlite);
 }
 
 namespace {
@@ -133,10 +133,12 @@ QString comoLaHalloLaSiguiente(int n, Clase c, bool sqlite)
     const QString clave = QStringLiteral(".IdArticulo = S.IdArticulo AND %1.IdLista = S.IdLista AND "
                                          "%1.TipoLista = S.TipoLista");
     // Where no later reception that stands copied the row (see libreDespues), the first later one that
-    // copied it is the first undone one that did: sought among the undos' records, through their key.
+    // copied it is the first undone one that did (by an undo's record or its mark alone): sought among
+    // the undone receptions, through their key.
     return QStringLiteral("NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = (SELECT "
-                          "MIN(Z.Transmision) FROM V_AV_AzeciosAnuladas Z JOIN V_AV_AzeciosSnapshot L2 ON "
-                          "L2.Transmision = Z.Transmision AND L2") +
+                          "MIN(Z.Transmision) FROM ") +
+           (sqlite ? kTablaDeshechasSqlite : kTablaDeshechas) +
+           QStringLiteral(" Z JOIN V_AV_AzeciosSnapshot L2 ON L2.Transmision = Z.Transmision AND L2") +
            clave.arg(QStringLiteral("L2")) + QStringLiteral(" WHERE Z.Transmision > ") + num(n) +
            QStringLiteral(") AND L") + clave.arg(QStringLiteral("L")) + QStringLiteral(" AND ") +
            difieren(p, sqlite) + QLatin1Char(')');
@@ -153,7 +155,7 @@ QString libreDespues(int n, Clase c, bool sqlite)
                 QStringLiteral(" X WHERE X.IdArticulo = S.IdArticulo) AND NOT EXISTS (SELECT 1 FROM "
                                "V_AV_AzeciosGrabados W WHERE W.IdArticulo = S.IdArticulo AND W.IdLista = "
                                "S.IdLista AND W.TipoLista = S.TipoLista AND ") +
-                registroPosterior(n, difieren(paresRegistro(c, fila, sqlite), sqlite)) +
+                registroPosterior(n, difieren(paresRegistro(c, fila, sqlite), sqlite), sqlite) +
                 QStringLiteral(") AND ") + comoLaHalloLaSiguiente(n, c, sqlite);
     if (sqlite)
         r += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + QLatin1String(kVersionTable) +
@@ -322,7 +324,7 @@ SentenciaDialecto SentenciaSiguientes(int n)
                 QStringLiteral(" (IdArticulo, Transmision) SELECT L.IdArticulo, MIN(L.Transmision) FROM "
                                "MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L ON L.Transmision = "
                                "T.Transmision WHERE T.Tipo = 'P' AND T.Transmision > ") +
-                num(n) + posteriorVigente() +
+                num(n) + posteriorVigente(false) +
                 QStringLiteral(" AND L.IdArticulo > ? AND L.IdArticulo <= ? GROUP BY L.IdArticulo"),
             QString()};
 }
@@ -739,7 +741,7 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
                 QStringLiteral(".TipoLista AND W.Transmision < ") + kCadena + QStringLiteral(".Hasta)")) ||
             !nativa(QStringLiteral("DELETE FROM ") + kCadena +
                     QStringLiteral(" AS X WHERE X.Previa IS NULL OR NOT ") +
-                    recepcionDeshecha(QStringLiteral("X.Previa")) +
+                    recepcionDeshecha(QStringLiteral("X.Previa"), true) +
                     QStringLiteral(" OR NOT EXISTS (SELECT 1 FROM ") + tabla + QLatin1Char(' ') + fila +
                     QStringLiteral(" JOIN V_AV_AzeciosGrabados W ON W.Transmision = "
                                    "X.Previa AND W.IdArticulo = X.IdArticulo AND "
@@ -949,12 +951,10 @@ bool prepararPasosSinVersiones(Anulacion& a, bool& completar)
     if (!enSqlite())
         return true;
     std::vector<ado::Value> hay;
-    if (!leerFila(soloSqlite(QStringLiteral(R"(SELECT 1 WHERE EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z
-                                                   WHERE Z.Transmision < ?)
-                                               OR EXISTS (SELECT 1 FROM MV_TRANSMISIONES T
-                                                   WHERE T.Tipo = 'P' AND T.Transmision < ?
-                                                   AND T.OBSERVACIONES LIKE 'ANULA %'))")),
-                  {ado::Value(a.n), ado::Value(a.n)}, hay, a.error))
+    if (!leerFila(
+            soloSqlite(QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM %1 Z WHERE Z.Transmision < ?)")
+                           .arg(kTablaDeshechasSqlite)),
+            {ado::Value(a.n)}, hay, a.error))
         return false;
     completar = !hay.empty();
     return true;
