@@ -704,67 +704,69 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
     };
     const QString fila = aliasDe(c);
     const QString tabla = tablaDe(c);
-    const QString clase = QString::number(claseDeVersion(c));
     const QString une = c == Clase::Articulo
                             ? QStringLiteral("A.IDARTICULO = S.IdArticulo")
                             : QStringLiteral("P.IDLISTA = S.IdLista AND IFNULL(P.TIPOLISTA,'') = "
                                              "S.TipoLista AND P.IDARTICULO = S.IdArticulo");
     const QString copias = c == Clase::Articulo ? copiaDeArticulo(n) : copiaDeFila(n);
-    if (!nativa(
-            QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionCadena\" (IdFila INTEGER PRIMARY "
-                           "KEY, IdArticulo TEXT COLLATE SQLSERVER_CI, IdLista TEXT COLLATE SQLSERVER_CI, "
-                           "TipoLista TEXT COLLATE SQLSERVER_CI, Hasta INTEGER NOT NULL, Previa INTEGER)")) ||
-        !nativa(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionAltasCadena\" (IdFila INTEGER "
-                               "PRIMARY KEY, Transmision INTEGER NOT NULL)")) ||
-        !nativa(QStringLiteral("DELETE FROM ") + kCadena) ||
-        // The rows of the step's copies this undo just wrote.
-        !nativa(QStringLiteral("INSERT OR IGNORE INTO ") + kCadena +
-                    QStringLiteral(" (IdFila, IdArticulo, IdLista, TipoLista, Hasta) SELECT ") + fila +
-                    QStringLiteral(".ID, S.IdArticulo, S.IdLista, S.TipoLista, ") + num(n) +
-                    QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN ") + tabla + QLatin1Char(' ') + fila +
-                    QStringLiteral(" ON ") + une + QStringLiteral(" JOIN ") + QLatin1String(kVersionTable) +
-                    QStringLiteral(" V ON V.Fila = ") + fila + QStringLiteral(".ID * 4 + ") + clase +
-                    QStringLiteral(" AND V.Version = ") + QString::number(version) +
-                    QStringLiteral(" WHERE ") + copias,
-                paso))
+    if (!nativa(QStringLiteral(R"(
+            CREATE TEMP TABLE IF NOT EXISTS "#AnulacionCadena" (IdFila INTEGER PRIMARY KEY,
+                IdArticulo TEXT COLLATE SQLSERVER_CI, IdLista TEXT COLLATE SQLSERVER_CI,
+                TipoLista TEXT COLLATE SQLSERVER_CI, Hasta INTEGER NOT NULL, Previa INTEGER))")) ||
+        !nativa(QStringLiteral(R"(
+            CREATE TEMP TABLE IF NOT EXISTS "#AnulacionAltasCadena" (IdFila INTEGER PRIMARY KEY,
+                Transmision INTEGER NOT NULL))")) ||
+        !nativa(QStringLiteral("DELETE FROM %1").arg(kCadena)) ||
+        // The rows of the step's copies this undo just wrote (its own version), the copies in (?, ?].
+        !nativa(QStringLiteral(R"(
+            INSERT OR IGNORE INTO %1 (IdFila, IdArticulo, IdLista, TipoLista, Hasta)
+            SELECT %2.ID, S.IdArticulo, S.IdLista, S.TipoLista, ?
+            FROM V_AV_AzeciosSnapshot S
+            JOIN %3 %2 ON %4
+            JOIN %5 V ON V.Fila = %2.ID * 4 + ? AND V.Version = ?
+            WHERE %6)")
+                    .arg(kCadena, fila, tabla, une, QLatin1String(kVersionTable), copias),
+                {ado::Value(n), ado::Value(claseDeVersion(c)), ado::Value(static_cast<std::int64_t>(version)),
+                 paso[0], paso[1]}))
         return false;
     Pares registro = paresRegistro(c, fila, true);
     for (int nivel = 0; nivel < 1000; ++nivel) {
         // The latest earlier reception that recorded writing the row, while undone and its record
         // holds what the row holds now.
-        if (!nativa(
-                QStringLiteral("UPDATE ") + kCadena +
-                QStringLiteral(" SET Previa = (SELECT MAX(W.Transmision) FROM V_AV_AzeciosGrabados W WHERE "
-                               "W.IdArticulo = ") +
-                kCadena + QStringLiteral(".IdArticulo AND W.IdLista = ") + kCadena +
-                QStringLiteral(".IdLista AND W.TipoLista = ") + kCadena +
-                QStringLiteral(".TipoLista AND W.Transmision < ") + kCadena + QStringLiteral(".Hasta)")) ||
-            !nativa(QStringLiteral("DELETE FROM ") + kCadena +
-                    QStringLiteral(" AS X WHERE X.Previa IS NULL OR NOT ") +
-                    recepcionDeshecha(QStringLiteral("X.Previa"), true) +
-                    QStringLiteral(" OR NOT EXISTS (SELECT 1 FROM ") + tabla + QLatin1Char(' ') + fila +
-                    QStringLiteral(" JOIN V_AV_AzeciosGrabados W ON W.Transmision = "
-                                   "X.Previa AND W.IdArticulo = X.IdArticulo AND "
-                                   "W.IdLista = X.IdLista AND W.TipoLista = "
-                                   "X.TipoLista WHERE ") +
-                    fila + QStringLiteral(".ID = X.IdFila AND W.Ajeno = 0 AND W.Quedo = 0 AND NOT ") +
-                    difieren(registro, true) + QLatin1Char(')')))
+        if (!nativa(QStringLiteral(R"(
+                UPDATE %1 AS X SET Previa = (
+                    SELECT MAX(W.Transmision) FROM V_AV_AzeciosGrabados W
+                    WHERE W.IdArticulo = X.IdArticulo AND W.IdLista = X.IdLista AND W.TipoLista = X.TipoLista
+                      AND W.Transmision < X.Hasta))")
+                        .arg(kCadena)) ||
+            !nativa(QStringLiteral(R"(
+                DELETE FROM %1 AS X
+                WHERE X.Previa IS NULL OR NOT %2
+                   OR NOT EXISTS (SELECT 1 FROM %3 %4
+                                  JOIN V_AV_AzeciosGrabados W ON W.Transmision = X.Previa
+                                      AND W.IdArticulo = X.IdArticulo AND W.IdLista = X.IdLista
+                                      AND W.TipoLista = X.TipoLista
+                                  WHERE %4.ID = X.IdFila AND W.Ajeno = 0 AND W.Quedo = 0 AND NOT %5))")
+                        .arg(kCadena, recepcionDeshecha(QStringLiteral("X.Previa"), true), tabla, fila,
+                             difieren(registro, true))))
             return false;
         // An article that reception created (no copy of it): its undo's deletion is completed.
-        if (c == Clase::Articulo &&
-            (!nativa(
-                QStringLiteral("INSERT OR IGNORE INTO ") + kAltasCadena +
-                QStringLiteral(" (IdFila, Transmision) SELECT X.IdFila, X.Previa FROM ") + kCadena +
-                QStringLiteral(" X WHERE NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE "
-                               "L.Transmision = X.Previa AND L.IdArticulo = X.IdArticulo AND L.IdLista = "
-                               "X.IdLista AND L.TipoLista = X.TipoLista) AND EXISTS (SELECT 1 FROM "
-                               "V_AV_AzeciosProvHis H WHERE H.Transmision = X.Previa AND H.Tipo = 'A' AND "
-                               "H.IdArticulo = X.IdArticulo)"))))
+        if (c == Clase::Articulo && !nativa(QStringLiteral(R"(
+                INSERT OR IGNORE INTO %1 (IdFila, Transmision)
+                SELECT X.IdFila, X.Previa FROM %2 X
+                WHERE NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L
+                                  WHERE L.Transmision = X.Previa AND L.IdArticulo = X.IdArticulo
+                                    AND L.IdLista = X.IdLista AND L.TipoLista = X.TipoLista)
+                  AND EXISTS (SELECT 1 FROM V_AV_AzeciosProvHis H
+                              WHERE H.Transmision = X.Previa AND H.Tipo = 'A' AND H.IdArticulo = X.IdArticulo))")
+                                                .arg(kAltasCadena, kCadena)))
             return false;
-        if (!nativa(QStringLiteral("DELETE FROM ") + kCadena +
-                    QStringLiteral(" AS X WHERE NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE "
-                                   "L.Transmision = X.Previa AND L.IdArticulo = X.IdArticulo AND L.IdLista = "
-                                   "X.IdLista AND L.TipoLista = X.TipoLista)")))
+        if (!nativa(QStringLiteral(R"(
+                DELETE FROM %1 AS X
+                WHERE NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L
+                                  WHERE L.Transmision = X.Previa AND L.IdArticulo = X.IdArticulo
+                                    AND L.IdLista = X.IdLista AND L.TipoLista = X.TipoLista))")
+                        .arg(kCadena)))
             return false;
         ado::BatchResult nombres;
         if (!correr(soloSqlite(QStringLiteral("SELECT IdArticulo, IdLista FROM ") + kCadena +
@@ -780,17 +782,19 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
                                                     : codigo);
         }
         r.completadas += static_cast<long>(nombres.rows->rows.size());
-        const QString desde = QStringLiteral(" FROM ") + kCadena +
-                              QStringLiteral(" X JOIN V_AV_AzeciosSnapshot S ON S.Transmision = X.Previa AND "
-                                             "S.IdArticulo = X.IdArticulo AND S.IdLista = X.IdLista AND "
-                                             "S.TipoLista = X.TipoLista WHERE ") +
-                              fila + QStringLiteral(".ID = X.IdFila");
-        if (!nativa(c == Clase::Articulo
-                        ? QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET ") + asignacionesArticulo(true) +
-                              QStringLiteral(", FHULTIMOCOSTO = S.FhUltimoCosto") + desde
-                        : QStringLiteral("UPDATE V_MA_PRECIOS AS P SET ") + kAsignacionesFila + desde) ||
-            !nativa(QStringLiteral("UPDATE ") + kCadena +
-                    QStringLiteral(" SET Hasta = Previa, Previa = NULL")))
+        // Each row down to that reception's copy, and on to the reception before it.
+        if (!nativa(QStringLiteral(R"(
+                UPDATE %1 AS %2 SET %3
+                FROM %4 X
+                JOIN V_AV_AzeciosSnapshot S ON S.Transmision = X.Previa AND S.IdArticulo = X.IdArticulo
+                    AND S.IdLista = X.IdLista AND S.TipoLista = X.TipoLista
+                WHERE %2.ID = X.IdFila)")
+                        .arg(tabla, fila,
+                             c == Clase::Articulo ? asignacionesArticulo(true) +
+                                                        QStringLiteral(", FHULTIMOCOSTO = S.FhUltimoCosto")
+                                                  : kAsignacionesFila,
+                             kCadena)) ||
+            !nativa(QStringLiteral("UPDATE %1 SET Hasta = Previa, Previa = NULL").arg(kCadena)))
             return false;
     }
     return true;
