@@ -133,48 +133,53 @@ bool prepararNombrados(QuienesNombran& q, int m, QString& error)
     if (!enSqlite() || q.preparadas.contains(m))
         return true;
     const QString coleccion = QLatin1String(ado::kSqlServerCollation);
-    const auto nativa = [&](const QString& sql) { return EjecutarSqlAnulacion(soloSqlite(sql), error); };
+    const auto nativa = [&](const QString& sql, const std::vector<ado::Value>& valores = {}) {
+        return EjecutarSqlAnulacion(soloSqlite(sql), error, valores);
+    };
     if (q.preparadas.isEmpty()) {
         quitarNombrados(false);
-        if (!nativa(QStringLiteral("CREATE TEMP TABLE \"#AnulacionNombrados\" (Codigo TEXT COLLATE ") +
-                    coleccion + QStringLiteral(" PRIMARY KEY)")) ||
-            !nativa(QStringLiteral("CREATE TEMP TABLE \"#AnulacionNombradosId\" (Id INTEGER PRIMARY KEY)")) ||
-            !nativa(QStringLiteral("CREATE TEMP TABLE \"#AnulacionCandidatos\" (Id INTEGER PRIMARY KEY, "
-                                   "Codigo TEXT COLLATE ") +
-                    coleccion + QStringLiteral(")")) ||
-            !nativa(QStringLiteral("CREATE INDEX temp.\"IX_AnulacionCandidatos_Codigo\" ON "
-                                   "\"#AnulacionCandidatos\" (Codigo)")))
+        if (!nativa(QStringLiteral(
+                        R"(CREATE TEMP TABLE "#AnulacionNombrados" (Codigo TEXT COLLATE %1 PRIMARY KEY))")
+                        .arg(coleccion)) ||
+            !nativa(
+                QStringLiteral(R"(CREATE TEMP TABLE "#AnulacionNombradosId" (Id INTEGER PRIMARY KEY))")) ||
+            !nativa(
+                QStringLiteral(
+                    R"(CREATE TEMP TABLE "#AnulacionCandidatos" (Id INTEGER PRIMARY KEY, Codigo TEXT COLLATE %1))")
+                    .arg(coleccion)) ||
+            !nativa(QStringLiteral(
+                R"(CREATE INDEX temp."IX_AnulacionCandidatos_Codigo" ON "#AnulacionCandidatos" (Codigo))")))
             return false;
     }
     q.preparadas.insert(m);
     if (q.columnas.empty())
         return true;
-    if (!nativa(QStringLiteral("DELETE FROM ") + kCandidatos) ||
-        !nativa(
-            QStringLiteral("INSERT OR IGNORE INTO ") + kCandidatos +
-            QStringLiteral(" (Id, Codigo) SELECT A.ID, TRIM(A.IDARTICULO) FROM V_AV_AzeciosProvHis H JOIN "
-                           "V_MA_ARTICULOS A ON A.IDARTICULO = H.IdArticulo WHERE H.Tipo = 'A' AND "
-                           "H.Transmision = ") +
-            num(m)) ||
-        (q.creadosDe == m &&
-         !nativa(QStringLiteral("INSERT OR IGNORE INTO ") + kCandidatos +
-                 QStringLiteral(
-                     " (Id, Codigo) SELECT A.ID, TRIM(A.IDARTICULO) FROM V_MA_ARTICULOS A WHERE A.ID IN "
-                     "(SELECT Id FROM temp.\"#AnulacionCreados\")"))))
+    if (!nativa(QStringLiteral("DELETE FROM %1").arg(kCandidatos)) ||
+        !nativa(QStringLiteral(R"(
+                INSERT OR IGNORE INTO %1 (Id, Codigo)
+                SELECT A.ID, TRIM(A.IDARTICULO) FROM V_AV_AzeciosProvHis H
+                JOIN V_MA_ARTICULOS A ON A.IDARTICULO = H.IdArticulo
+                WHERE H.Tipo = 'A' AND H.Transmision = ?)")
+                    .arg(kCandidatos),
+                {ado::Value(m)}) ||
+        (q.creadosDe == m && !nativa(QStringLiteral(R"(
+                INSERT OR IGNORE INTO %1 (Id, Codigo)
+                SELECT A.ID, TRIM(A.IDARTICULO) FROM V_MA_ARTICULOS A WHERE A.ID IN (SELECT Id FROM %2))")
+                                         .arg(kCandidatos, kTablaCreados))))
         return false;
+    // Each column read once, in whatever form it holds the code (its own statement begins as these do:
+    // whoever reads the undo's statements knows them by that).
     for (const ColumnaQueNombra& c : q.columnas) {
         const QString columna = QStringLiteral("M.") + citado(c.columna, true);
         const QString tabla = QStringLiteral("main.") + citado(c.tabla, true);
-        if (!nativa(c.porId
-                        ? QStringLiteral("INSERT OR IGNORE INTO ") + kNombradosId +
-                              QStringLiteral(" (Id) SELECT ") + columna + QStringLiteral(" FROM ") + tabla +
-                              QStringLiteral(" M WHERE ") + columna + QStringLiteral(" IN (SELECT Id FROM ") +
-                              kCandidatos + QLatin1Char(')')
-                        : QStringLiteral("INSERT OR IGNORE INTO ") + kNombrados +
-                              QStringLiteral(" (Codigo) SELECT TRIM(") + columna + QStringLiteral(") FROM ") +
-                              tabla + QStringLiteral(" M WHERE TRIM(") + columna +
-                              QStringLiteral(") COLLATE ") + coleccion +
-                              QStringLiteral(" IN (SELECT Codigo FROM ") + kCandidatos + QLatin1Char(')')))
+        if (!nativa(
+                c.porId
+                    ? QStringLiteral(
+                          R"(INSERT OR IGNORE INTO %1 (Id) SELECT %2 FROM %3 M WHERE %2 IN (SELECT Id FROM %4))")
+                          .arg(kNombradosId, columna, tabla, kCandidatos)
+                    : QStringLiteral(
+                          R"(INSERT OR IGNORE INTO %1 (Codigo) SELECT TRIM(%2) FROM %3 M WHERE TRIM(%2) COLLATE %4 IN (SELECT Codigo FROM %5))")
+                          .arg(kNombrados, columna, tabla, coleccion, kCandidatos)))
             return false;
     }
     return true;
