@@ -445,28 +445,29 @@ bool cerrarPaso(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& 
                       : r.borradoresSinRestaurar) += idas;
     }
     // The price-list rows the reception added to articles that existed before: they stay.
+    const ado::Value recepcion(n);
+    const auto tipo = [](const char* t) { return ado::Value(QString::fromLatin1(t)); };
     long notas = 0;
     if (!leerCuentas(
-            soloSqlite(QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P "
-                                      "ON P.ID = S.IdFila WHERE ") +
-                       pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista IN ('") +
-                       QLatin1String(kSnapshotFilaCompraNueva) + QStringLiteral("','") +
-                       QLatin1String(kSnapshotFilaVentaNueva) + QStringLiteral("')")),
-            paso, {&notas}, error))
+            soloSqlite(QStringLiteral(R"(
+            SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON P.ID = S.IdFila
+            WHERE S.Transmision = ? AND S.IdArticulo > ? AND S.IdArticulo <= ? AND S.TipoLista IN (?, ?))")),
+            {recepcion, paso[0], paso[1], tipo(kSnapshotFilaCompraNueva), tipo(kSnapshotFilaVentaNueva)},
+            {&notas}, error))
         return false;
     r.filasDeLaRecepcion += notas;
-    // The drafts it created.
+    // The drafts it created: its own while they hold a version of its stretches.
     std::vector<std::pair<QString, QString>> creados;
     std::vector<bool> suyos;
-    if (!leerPares(soloSqlite(QStringLiteral("SELECT B.IDARTICULO, B.idLista, CASE WHEN ") +
-                              versionDe(n, QStringLiteral("V.Version")) +
-                              QStringLiteral(" THEN 1 ELSE 0 END FROM V_AV_AzeciosSnapshot S JOIN "
-                                             "V_MA_PRECIOS_BORRADOR B ON B.ID = S.IdFila LEFT JOIN ") +
-                              QLatin1String(kVersionTable) +
-                              QStringLiteral(" V ON V.Fila = B.ID * 4 + 3 WHERE ") +
-                              pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
-                              literalTipo(kSnapshotBorradorNuevo)),
-                   paso, creados, &suyos, error))
+    if (!leerPares(soloSqlite(QStringLiteral(R"(
+            SELECT B.IDARTICULO, B.idLista,
+                   EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T WHERE T.Version = V.Version AND T.Transmision = ?1)
+            FROM V_AV_AzeciosSnapshot S
+            JOIN V_MA_PRECIOS_BORRADOR B ON B.ID = S.IdFila
+            LEFT JOIN %1 V ON V.Fila = B.ID * 4 + 3
+            WHERE S.Transmision = ?1 AND S.IdArticulo > ?2 AND S.IdArticulo <= ?3 AND S.TipoLista = ?4)")
+                                  .arg(QLatin1String(kVersionTable))),
+                   {recepcion, paso[0], paso[1], tipo(kSnapshotBorradorNuevo)}, creados, &suyos, error))
         return false;
     return quitarBorradoresCreados(creados, suyos, r, nullptr, error);
 }
