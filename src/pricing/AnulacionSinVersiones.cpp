@@ -504,23 +504,22 @@ bool sinVersionReconstruida(qint64 version, const std::vector<ado::Value>& grupo
 {
     if (!enSqlite() || version <= 0)
         return true;
-    const QString versiones = QLatin1String(kVersionTable);
-    const QString propia =
-        QStringLiteral(" WHERE Version = ") + QString::number(version) + QStringLiteral(" AND Fila IN (");
-    return EjecutarSqlAnulacion(
-               soloSqlite(QStringLiteral("DELETE FROM ") + versiones + propia +
-                          QStringLiteral("SELECT A.ID * 4 + 1 FROM ") + kTablaXSqlite +
-                          QStringLiteral(" X JOIN V_MA_ARTICULOS A ON A.IDARTICULO = X.IdArticulo WHERE ") +
-                          grupoDeX() + QLatin1Char(')')),
-               error, grupo) &&
+    const ado::Value propia(static_cast<std::int64_t>(version));
+    return EjecutarSqlAnulacion(soloSqlite(QStringLiteral(R"(
+               DELETE FROM %1 WHERE Version = ? AND Fila IN (
+                   SELECT A.ID * 4 + 1 FROM %2 X JOIN V_MA_ARTICULOS A ON A.IDARTICULO = X.IdArticulo
+                   WHERE X.Orden > ? AND X.Orden <= ?))")
+                                               .arg(QLatin1String(kVersionTable), kTablaXSqlite)),
+                                error, {propia, grupo[0], grupo[1]}) &&
            EjecutarSqlAnulacion(
-               soloSqlite(QStringLiteral("DELETE FROM ") + versiones + propia +
-                          QStringLiteral("SELECT P.ID * 4 + 2 FROM ") + kTablaXSqlite +
-                          QStringLiteral(" X JOIN V_MA_PRECIOS P ON ") +
-                          codigoDe(QStringLiteral("P.IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
-                                   QStringLiteral("X.IdArticulo"), kAnchoArticulo, true) +
-                          QStringLiteral(" WHERE ") + grupoDeX() + QLatin1Char(')')),
-               error, grupo);
+               soloSqlite(QStringLiteral(R"(
+               DELETE FROM %1 WHERE Version = ? AND Fila IN (
+                   SELECT P.ID * 4 + 2 FROM %2 X JOIN V_MA_PRECIOS P ON %3
+                   WHERE X.Orden > ? AND X.Orden <= ?))")
+                              .arg(QLatin1String(kVersionTable), kTablaXSqlite,
+                                   codigoDe(QStringLiteral("P.IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
+                                            QStringLiteral("X.IdArticulo"), kAnchoArticulo, true))),
+               error, {propia, grupo[0], grupo[1]});
 }
 
 // The rebuild from the histories, in groups of the reception's articles (X, taken once and
@@ -676,14 +675,14 @@ bool sinVersionPropia(int n, Clase c, const std::vector<ado::Value>& paso, qint6
                                              "S.TipoLista AND P.IDARTICULO = S.IdArticulo")
                             : QStringLiteral("B.IDARTICULO = S.IdArticulo AND B.TIPOLISTA = 'V' AND "
                                              "B.idLista = S.IdLista");
-    return EjecutarSqlAnulacion(
-        soloSqlite(QStringLiteral("DELETE FROM ") + QLatin1String(kVersionTable) +
-                   QStringLiteral(" WHERE Version = ") + QString::number(version) +
-                   QStringLiteral(" AND Fila IN (SELECT ") + fila + QStringLiteral(".ID * 4 + ") +
-                   QString::number(claseDeVersion(c)) + QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN ") +
-                   tablaDe(c) + QLatin1Char(' ') + fila + QStringLiteral(" ON ") + une +
-                   QStringLiteral(" WHERE ") + pasoSnapshot(n, QStringLiteral("S")) + QLatin1Char(')')),
-        error, paso);
+    return EjecutarSqlAnulacion(soloSqlite(QStringLiteral(R"(
+               DELETE FROM %1 WHERE Version = ? AND Fila IN (
+                   SELECT %2.ID * 4 + ? FROM V_AV_AzeciosSnapshot S JOIN %3 %2 ON %4
+                   WHERE S.Transmision = ? AND S.IdArticulo > ? AND S.IdArticulo <= ?))")
+                                               .arg(QLatin1String(kVersionTable), fila, tablaDe(c), une)),
+                                error,
+                                {ado::Value(static_cast<std::int64_t>(version)),
+                                 ado::Value(claseDeVersion(c)), ado::Value(n), paso[0], paso[1]});
 }
 
 // The undo of a reception made without versions completes, on the embedded database, what the undos
