@@ -807,26 +807,25 @@ bool restaurarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
 {
     if (c == Clase::Articulo) {
         const auto dejados = [&](bool sqlite) {
-            return QStringLiteral("INSERT INTO ") + (sqlite ? kTablaDejadosSqlite : kTablaDejados) +
-                   QStringLiteral(
-                       " (IdArticulo) SELECT DISTINCT S.IdArticulo FROM V_AV_AzeciosSnapshot S JOIN "
-                       "V_MA_ARTICULOS A ON A.IDARTICULO = S.IdArticulo WHERE ") +
-                   copiaDeArticulo(n) + QStringLiteral(" AND ") + articuloDifiere(sqlite) +
-                   QStringLiteral(" AND NOT (") + libre(n, c, sqlite, false) + QLatin1Char(')');
+            return QStringLiteral(R"(
+                INSERT INTO %1 (IdArticulo)
+                SELECT DISTINCT S.IdArticulo FROM V_AV_AzeciosSnapshot S
+                JOIN V_MA_ARTICULOS A ON A.IDARTICULO = S.IdArticulo
+                WHERE %2 AND %3 AND NOT (%4))")
+                .arg(sqlite ? kTablaDejadosSqlite : kTablaDejados, copiaDeArticulo(n),
+                     articuloDifiere(sqlite), libre(n, c, sqlite, false));
         };
         // Those with a price-list row left (its article not among them yet).
         const auto porFila = [&](bool tipoNulo, bool sqlite) {
-            const QString tabla = sqlite ? kTablaDejadosSqlite : kTablaDejados;
-            return QStringLiteral("INSERT INTO ") + tabla +
-                   QStringLiteral(
-                       " (IdArticulo) SELECT DISTINCT S.IdArticulo FROM V_AV_AzeciosSnapshot S JOIN "
-                       "V_MA_PRECIOS P ON ") +
-                   claveDeFila(tipoNulo) + QStringLiteral(" WHERE ") + copiaDeFila(n) +
-                   (tipoNulo ? QStringLiteral(" AND S.TipoLista = ''")
-                             : QStringLiteral(" AND S.TipoLista <> ''")) +
-                   QStringLiteral(" AND ") + filaDifiere(sqlite) + QStringLiteral(" AND NOT (") +
-                   libre(n, Clase::Fila, sqlite) + QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM ") +
-                   tabla + QStringLiteral(" D WHERE D.IdArticulo = S.IdArticulo)");
+            return QStringLiteral(R"(
+                INSERT INTO %1 (IdArticulo)
+                SELECT DISTINCT S.IdArticulo FROM V_AV_AzeciosSnapshot S
+                JOIN V_MA_PRECIOS P ON %2
+                WHERE %3 AND S.TipoLista %4 '' AND %5 AND NOT (%6)
+                  AND NOT EXISTS (SELECT 1 FROM %1 D WHERE D.IdArticulo = S.IdArticulo))")
+                .arg(sqlite ? kTablaDejadosSqlite : kTablaDejados, claveDeFila(tipoNulo), copiaDeFila(n),
+                     tipoNulo ? QStringLiteral("=") : QStringLiteral("<>"), filaDifiere(sqlite),
+                     libre(n, Clase::Fila, sqlite));
         };
         if (!EjecutarSqlAnulacion({QStringLiteral("DELETE FROM ") + kTablaDejados, QString()}, error) ||
             !EjecutarSqlAnulacion({dejados(false), dejados(true)}, error, paso) ||
