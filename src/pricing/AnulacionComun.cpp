@@ -565,13 +565,13 @@ bool leerPares(const SentenciaDialecto& consulta, const std::vector<ado::Value>&
 bool siguientePasoSnapshot(int n, const ado::Value& desde, ado::Value& hasta, long& articulos, QString& error)
 {
     std::vector<ado::Value> fila;
-    if (!leerFila(
-            {QStringLiteral("SELECT MAX(z.IdArticulo), COUNT(DISTINCT z.IdArticulo) FROM (SELECT TOP ") +
-                 num(filasPorPaso()) +
-                 QStringLiteral(" S.IdArticulo FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") + num(n) +
-                 QStringLiteral(" AND S.IdArticulo > ? ORDER BY S.IdArticulo) z"),
-             QString()},
-            {desde}, fila, error))
+    // The step's size is the program's own number.
+    if (!leerFila({QStringLiteral(R"(SELECT MAX(z.IdArticulo), COUNT(DISTINCT z.IdArticulo) FROM (
+                                         SELECT TOP %1 S.IdArticulo FROM V_AV_AzeciosSnapshot S
+                                         WHERE S.Transmision = ? AND S.IdArticulo > ? ORDER BY S.IdArticulo) z)")
+                       .arg(filasPorPaso()),
+                   QString()},
+                  {ado::Value(n), desde}, fila, error))
         return false;
     hasta = fila.empty() ? ado::Value() : fila.front();
     articulos = fila.size() > 1 ? static_cast<long>(fila.at(1).toInt64()) : 0;

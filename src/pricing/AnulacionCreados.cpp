@@ -81,11 +81,13 @@ QString creadosDelPaso(int n, bool propios = true)
 bool siguientePasoCreados(int n, const ado::Value& desde, ado::Value& hasta, long& creados, QString& error)
 {
     std::vector<ado::Value> fila;
-    if (!leerFila({QStringLiteral("SELECT MAX(z.ID), COUNT(*) FROM (SELECT TOP ") + num(filasPorPaso()) +
-                       QStringLiteral(" H.ID FROM V_AV_AzeciosProvHis H WHERE H.Transmision = ") + num(n) +
-                       QStringLiteral(" AND H.Tipo = 'A' AND H.ID > ? ORDER BY H.ID) z"),
+    // The step's size is the program's own number.
+    if (!leerFila({QStringLiteral(R"(SELECT MAX(z.ID), COUNT(*) FROM (
+                                         SELECT TOP %1 H.ID FROM V_AV_AzeciosProvHis H
+                                         WHERE H.Transmision = ? AND H.Tipo = 'A' AND H.ID > ? ORDER BY H.ID) z)")
+                       .arg(filasPorPaso()),
                    QString()},
-                  {desde}, fila, error))
+                  {ado::Value(n), desde}, fila, error))
         return false;
     hasta = fila.empty() ? ado::Value() : fila.front();
     creados = fila.size() > 1 ? static_cast<long>(fila.at(1).toInt64()) : 0;
