@@ -613,38 +613,42 @@ bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoA
 {
     // A copy of the row in the step table, taken from the snapshot with the codes the row holds now.
     const QString copiaEnPaso =
-        conPaso ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kPaso +
-                      QStringLiteral(" X WHERE X.Fila = P.ID * 4 + 2 AND X.IdArticulo = P.IDARTICULO AND "
-                                     "X.IdLista = P.IDLISTA AND X.TipoLista = ISNULL(P.TIPOLISTA,''))")
+        conPaso ? QStringLiteral(R"(AND NOT EXISTS (SELECT 1 FROM %1 X WHERE X.Fila = P.ID * 4 + 2
+                                        AND X.IdArticulo = P.IDARTICULO AND X.IdLista = P.IDLISTA
+                                        AND X.TipoLista = ISNULL(P.TIPOLISTA,'')))")
+                      .arg(kPaso)
                 : QString();
     // Each row is read once, under the code as copied or under its other layout: whether the
     // snapshot holds no copy of it, and whether it holds the reception's note of it.
     const auto filas = [n, &copiaEnPaso](bool otra) {
-        return QStringLiteral(
-                   "SELECT CASE WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C WHERE C.Transmision = ") +
-               num(n) +
-               QStringLiteral(
-                   " AND C.IdArticulo = P.IDARTICULO AND C.IdLista = P.IDLISTA AND (C.TipoLista = ") +
-               literalTipo(kSnapshotFilaCompraNueva) +
-               QStringLiteral(" AND P.TIPOLISTA = 'C' OR C.TipoLista = ") +
-               literalTipo(kSnapshotFilaVentaNueva) +
-               QStringLiteral(
-                   " AND P.TIPOLISTA = 'V')) THEN 1 ELSE 0 END AS Nota FROM V_AV_AzeciosSnapshot S "
-                   "JOIN V_MA_PRECIOS P ON ") +
-               deArticuloCopiado(QStringLiteral("P"), otra) + QStringLiteral(" WHERE ") + copiaDeArticulo(n) +
-               copiaEnPaso +
-               QStringLiteral(
-                   " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C WHERE C.Transmision = ") +
-               num(n) +
-               QStringLiteral(" AND C.IdArticulo = P.IDARTICULO AND C.IdLista = P.IDLISTA AND C.TipoLista = "
-                              "ISNULL(P.TIPOLISTA,''))");
+        return QStringLiteral(R"(
+            SELECT CASE WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C
+                                     WHERE C.Transmision = ? AND C.IdArticulo = P.IDARTICULO
+                                       AND C.IdLista = P.IDLISTA
+                                       AND (C.TipoLista = ? AND P.TIPOLISTA = 'C'
+                                            OR C.TipoLista = ? AND P.TIPOLISTA = 'V'))
+                        THEN 1 ELSE 0 END AS Nota
+            FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON %1
+            WHERE %2 %3
+              AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C
+                              WHERE C.Transmision = ? AND C.IdArticulo = P.IDARTICULO AND C.IdLista = P.IDLISTA
+                                AND C.TipoLista = ISNULL(P.TIPOLISTA,'')))")
+            .arg(deArticuloCopiado(QStringLiteral("P"), otra), copiaDeArticulo(n), copiaEnPaso);
     };
+    // Each branch's values in the order its text holds them: the reception and the kinds of its
+    // notes, the step's range, the reception.
+    std::vector<ado::Value> valores;
+    for (int rama = 0; rama < 2; ++rama)
+        valores.insert(valores.end(),
+                       {ado::Value(n), ado::Value(QString::fromLatin1(kSnapshotFilaCompraNueva)),
+                        ado::Value(QString::fromLatin1(kSnapshotFilaVentaNueva)), paso[0], paso[1],
+                        ado::Value(n)});
     long deLaRecepcion = 0;
     long todas = 0;
-    if (!leerCuentas({QStringLiteral("SELECT SUM(z.Nota), COUNT(*) FROM (") + filas(false) +
-                          QStringLiteral(" UNION ALL ") + filas(true) + QStringLiteral(") z"),
+    if (!leerCuentas({QStringLiteral("SELECT SUM(z.Nota), COUNT(*) FROM (%1 UNION ALL %2) z")
+                          .arg(filas(false), filas(true)),
                       QString()},
-                     rango(paso[0], paso[1], 2), {&deLaRecepcion, &todas}, error))
+                     valores, {&deLaRecepcion, &todas}, error))
         return false;
     if (conNotas)
         r.filasDeLaRecepcion += deLaRecepcion;
