@@ -87,6 +87,7 @@ ado::BatchResult ejecutar(const SentenciaDialecto& s, const std::vector<ado::Val
                                   : cn.executeNative(s.sqlite, valores);
     return cn.executeBatch(QStringLiteral("SET NOCOUNT ON; ") + s.sqlServer, valores);
 }
+
 // The window keeps repainting between groups; no user input is taken while the undo runs.
 void entreGrupos()
 {
@@ -124,6 +125,7 @@ SentenciaDialecto soloSqlite(const QString& sql)
 {
     return {QString(), sql};
 }
+
 // The snapshot rows of one step of the undo: reception n's rows whose article code lies in (?, ?],
 // sought through the table's index (Transmision, IdArticulo) on both databases.
 QString pasoSnapshot(int n, const QString& alias)
@@ -219,6 +221,7 @@ QString borradorDifiere(bool sqlite)
     p.push_back(textoDeFila(QStringLiteral("B.Nombre"), sqlite));
     return difieren(p, sqlite);
 }
+
 QString tablaDe(Clase c)
 {
     switch (c) {
@@ -308,6 +311,7 @@ QString recepcionDeshecha(const QString& transmision, bool sqlite)
     return QStringLiteral("EXISTS (SELECT 1 FROM %1 D WHERE D.Transmision = %2)")
         .arg(sqlite ? kTablaDeshechasSqlite : kTablaDeshechas, transmision);
 }
+
 // On the embedded database: the first version given after reception n, made without versions,
 // ended (a row that holds it or a later one was written since). A reception made before the versions
 // began has none of its own: every version is later (0). One that a program without versions made
@@ -334,6 +338,7 @@ QString versionPosterior(int n, const QString& v)
 {
     return v + QStringLiteral(".Version >= ") + primeraVersionDespues(n);
 }
+
 QString asignacionesArticulo(bool sqlite)
 {
     return QStringLiteral("COSTO = S.Costo, IMPUESTOS = S.Impuestos, PRECIO1 = S.Precio1, PRECIO2 = "
@@ -545,6 +550,7 @@ void quitarTablaTemporal(const QString& tabla)
              {});
     cn.errors().restore(antes);
 }
+
 // The (article, list) pairs of a query's first two columns, and its third column when asked.
 bool leerPares(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores,
                std::vector<std::pair<QString, QString>>& pares, std::vector<bool>* marca, QString& error)
@@ -560,6 +566,7 @@ bool leerPares(const SentenciaDialecto& consulta, const std::vector<ado::Value>&
         }
     return true;
 }
+
 // The last article code of the step after `desde`: the step takes the snapshot's next rows (a
 // code's rows all in one step), `articulos` codes. Null when no row is left.
 bool siguientePasoSnapshot(int n, const ado::Value& desde, ado::Value& hasta, long& articulos, QString& error)
@@ -577,6 +584,7 @@ bool siguientePasoSnapshot(int n, const ado::Value& desde, ado::Value& hasta, lo
     articulos = fila.size() > 1 ? static_cast<long>(fila.at(1).toInt64()) : 0;
     return true;
 }
+
 // The rows of another table that the family's other programs write too (price-list rows `P`,
 // drafts `B`) and that belong to a copied article (S): under the code as the article holds it, or
 // under its other layout while no article holds that one. Two branches, each sought by the row's
@@ -592,16 +600,6 @@ QString deArticuloCopiado(const QString& alias, bool otraDisposicion)
            QStringLiteral(" <> S.IdArticulo AND NOT EXISTS (SELECT 1 FROM V_MA_ARTICULOS X WHERE "
                           "X.IDARTICULO = ") +
            columna + QLatin1Char(')');
-}
-
-// A snapshot row of reception n (alias C) for the row `fila` by the codes it holds, of the kinds
-// `tipos` (an IN list).
-QString conNota(int n, const QString& fila, const QString& columnaLista, const QString& tipos)
-{
-    return QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C WHERE C.Transmision = ") + num(n) +
-           QStringLiteral(" AND C.IdArticulo = ") + fila + QStringLiteral(".IDARTICULO AND C.IdLista = ") +
-           fila + QLatin1Char('.') + columnaLista + QStringLiteral(" AND C.TipoLista IN (") + tipos +
-           QStringLiteral("))");
 }
 
 // The price-list rows of the step's copied articles that the snapshot holds no copy of: those the
@@ -655,6 +653,7 @@ bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoA
     r.filasAgregadas += todas - deLaRecepcion;
     return true;
 }
+
 // Whether the reception has a row of the kind the query names.
 bool hayFila(const QString& sqlServer, bool& hay, QString& error)
 {
@@ -664,12 +663,14 @@ bool hayFila(const QString& sqlServer, bool& hay, QString& error)
     hay = !fila.empty();
     return true;
 }
+
 // The version `version` is one reception n gave.
 QString versionDe(int n, const QString& version)
 {
     return QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T WHERE T.Version = ") + version +
            QStringLiteral(" AND T.Transmision = ") + num(n) + QLatin1Char(')');
 }
+
 // The drafts the reception created that are still as it left them (`intactos`) go, each replicated
 // to the points of sale and, when asked, named in `sinComprobar`; the others are counted as left.
 bool quitarBorradoresCreados(const std::vector<std::pair<QString, QString>>& creados,
@@ -692,27 +693,33 @@ bool quitarBorradoresCreados(const std::vector<std::pair<QString, QString>>& cre
     }
     return true;
 }
+
 // The drafts of the step's articles that the reception neither copied nor noted: added since by
 // someone else, and left as they are.
 bool contarBorradoresAgregados(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r,
                                QString& error)
 {
+    // Under the code as copied and under its other layout; the drafts the reception copied or
+    // created have its note.
     const auto agregados = [n](bool otra) {
-        return QStringLiteral(
-                   "(SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS_BORRADOR B ON ") +
-               deArticuloCopiado(QStringLiteral("B"), otra) +
-               QStringLiteral(" AND B.TIPOLISTA = 'V' WHERE ") + copiaDeArticulo(n) +
-               QStringLiteral(" AND NOT ") +
-               conNota(n, QStringLiteral("B"), QStringLiteral("idLista"),
-                       literalTipo(kSnapshotBorrador) + QStringLiteral(", ") +
-                           literalTipo(kSnapshotBorradorNuevo)) +
-               QLatin1Char(')');
+        return QStringLiteral(R"(
+            (SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S
+             JOIN V_MA_PRECIOS_BORRADOR B ON %1 AND B.TIPOLISTA = 'V'
+             WHERE %2
+               AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C
+                               WHERE C.Transmision = ? AND C.IdArticulo = B.IDARTICULO AND C.IdLista = B.idLista
+                                 AND C.TipoLista IN (?, ?))))")
+            .arg(deArticuloCopiado(QStringLiteral("B"), otra), copiaDeArticulo(n));
     };
+    std::vector<ado::Value> valores;
+    for (int rama = 0; rama < 2; ++rama)
+        valores.insert(valores.end(),
+                       {paso[0], paso[1], ado::Value(n), ado::Value(QString::fromLatin1(kSnapshotBorrador)),
+                        ado::Value(QString::fromLatin1(kSnapshotBorradorNuevo))});
     long guardado = 0;
     long otra = 0;
-    if (!leerCuentas({QStringLiteral("SELECT ") + agregados(false) + QStringLiteral(", ") + agregados(true),
-                      QString()},
-                     rango(paso[0], paso[1], 2), {&guardado, &otra}, error))
+    if (!leerCuentas({QStringLiteral("SELECT %1, %2").arg(agregados(false), agregados(true)), QString()},
+                     valores, {&guardado, &otra}, error))
         return false;
     r.borradoresAgregados += guardado + otra;
     return true;
@@ -745,6 +752,7 @@ bool ValorEscalarSql(const SentenciaDialecto& consulta, ado::Value& valor, QStri
                                                                              : ado::Value();
     return true;
 }
+
 void FijarFilasPorPasoAnulacion(int filas)
 {
     gFilasPorPasoFijadas = std::max(0, filas);

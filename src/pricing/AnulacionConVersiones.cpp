@@ -35,6 +35,7 @@ QString claseDeSnapshot(const QString& s)
            QLatin1String(kSnapshotBorrador) + QStringLiteral("','") + QLatin1String(kSnapshotBorradorNuevo) +
            QStringLiteral("') THEN 3 ELSE 2 END");
 }
+
 // The reception the version `version` is of, when that reception was undone. A version given
 // before a gap of the versions vouches for nothing: another program may have written the row in the
 // gap without raising it, so its copies are not followed down.
@@ -395,6 +396,7 @@ bool devolverPaso(ResultadoAnulacion& r, bool seguidas, QString& error)
         }
     return true;
 }
+
 // What else the step tells: the rows left (each kind counted, its first codes named), those gone,
 // the rows the reception added to articles that existed before (its notes), and the drafts it
 // created: deleted while they hold a version of the reception's, else left.

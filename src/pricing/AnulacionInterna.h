@@ -169,8 +169,6 @@ bool siguientePasoSnapshot(int n, const ado::Value& desde, ado::Value& hasta, lo
 // The rows of another table (`P`, `B`) that belong to a copied article (S), under the code as the
 // article holds it or (`otraDisposicion`) under its other layout.
 QString deArticuloCopiado(const QString& alias, bool otraDisposicion);
-// A snapshot row of reception n (alias C) for the row `fila` by the codes it holds.
-QString conNota(int n, const QString& fila, const QString& columnaLista, const QString& tipos);
 // The price-list rows of the step's copied articles that the snapshot holds no copy of.
 bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, bool conNotas,
                           bool conPaso, QString& error);

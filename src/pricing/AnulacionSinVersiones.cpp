@@ -110,6 +110,7 @@ QString filasDelGrupo(const QString& t0, const QString& t1, bool sqlite)
                     QStringLiteral("X.IdArticulo"), kAnchoArticulo, sqlite) +
            QStringLiteral(" AND FW.Id = ") + filaHistorial(false, true, t0, t1, sqlite);
 }
+
 // The row (alias of kind c) holds the copy that the first reception after n to copy it took, the
 // value that stood before that one: a later reception that was undone left the row as it found it.
 // (A later reception that was not undone keeps the row whatever it holds.)
@@ -164,6 +165,7 @@ QString libreDespues(int n, Clase c, bool sqlite)
              QLatin1Char(')');
     return r;
 }
+
 QString sinHistoriaPosterior(bool sqlite)
 {
     return QStringLiteral("NOT EXISTS (SELECT 1 FROM ") +
@@ -310,6 +312,7 @@ SentenciaDialecto SentenciaRestaurarBorradores(int n)
                            "'V' AND B.idLista = S.IdLista AND ") +
             condicion(true)};
 }
+
 SentenciaDialecto SentenciaCrearSiguientes()
 {
     return {QStringLiteral("CREATE TABLE ") + kTablaSiguientes +
@@ -328,6 +331,7 @@ SentenciaDialecto SentenciaSiguientes(int n)
                 QStringLiteral(" AND L.IdArticulo > ? AND L.IdArticulo <= ? GROUP BY L.IdArticulo"),
             QString()};
 }
+
 SentenciaDialecto SentenciaProximaRecepcion(int n)
 {
     return {
@@ -476,6 +480,7 @@ bool ventanaRecepcion(int n, QDateTime& t0, QDateTime& t1, QString& error)
     }
     return true;
 }
+
 // The articles of the rebuild (X) that something after the reception shows changed: a later
 // reception's copy or record, a price history row after its time, or (on the embedded database) a
 // version since the versions began. Their prices are not rebuilt.
@@ -604,6 +609,7 @@ bool reconstruir(int n, const QString& columnaProveedor, const QDateTime& t0, co
     quitarArticulosHistorial();
     return hecho;
 }
+
 // --- A reception made before the versions (continued) -----------------------------------------
 
 // The rows of one kind of the step's copies (`desde`: the copies beside their rows, `copias` the
@@ -798,6 +804,7 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
     }
     return true;
 }
+
 // The copies of one kind of a step of a reception made before the versions: counted, those nothing
 // after it shows changed written back (named: nothing told whether another program wrote them before
 // the versions began), the others left and named.
