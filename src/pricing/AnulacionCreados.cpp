@@ -520,16 +520,19 @@ bool completarCreados(QuienesNombran& nombran, bool seguidas, ResultadoAnulacion
     if (!seguidas)
         return true;
     ado::BatchResult altas;
-    if (!correr(soloSqlite(QStringLiteral("SELECT DISTINCT Alta FROM ") + kPaso +
-                           QStringLiteral(" WHERE Clase = 1 AND Estado = 'D' AND Alta IS NOT NULL")),
+    if (!correr(soloSqlite(
+                    QStringLiteral("SELECT DISTINCT Alta FROM %1 WHERE Clase = 1 AND Estado = 'D' AND Alta "
+                                   "IS NOT NULL")
+                        .arg(kPaso)),
                 {}, altas, error))
         return false;
     if (altas.rows)
         for (const auto& fila : altas.rows->rows)
-            if (!borrarCreados(static_cast<int>(fila.at(0).toInt64()),
-                               QStringLiteral("SELECT IdFila FROM ") + kPaso +
-                                   QStringLiteral(" WHERE Clase = 1 AND Estado = 'D' AND Alta = ?"),
-                               {fila.at(0)}, true, nombran, r, error))
+            if (!borrarCreados(
+                    static_cast<int>(fila.at(0).toInt64()),
+                    QStringLiteral("SELECT IdFila FROM %1 WHERE Clase = 1 AND Estado = 'D' AND Alta = ?")
+                        .arg(kPaso),
+                    {fila.at(0)}, true, nombran, r, error))
                 return false;
     return true;
 }
@@ -547,17 +550,17 @@ bool completarCreadosAnterior(QuienesNombran& nombran, ResultadoAnulacion& r, QS
         return false;
     if (!altas.rows || altas.rows->rows.empty())
         return true;
-    if (!correr(soloSqlite(QStringLiteral("SELECT DISTINCT Transmision FROM ") + kAltasCadena), {}, altas,
-                error))
+    if (!correr(soloSqlite(QStringLiteral("SELECT DISTINCT Transmision FROM %1").arg(kAltasCadena)), {},
+                altas, error))
         return false;
     if (altas.rows)
         for (const auto& f : altas.rows->rows)
-            if (!borrarCreados(static_cast<int>(f.at(0).toInt64()),
-                               QStringLiteral("SELECT IdFila FROM ") + kAltasCadena +
-                                   QStringLiteral(" WHERE Transmision = ?"),
-                               {f.at(0)}, true, nombran, r, error))
+            if (!borrarCreados(
+                    static_cast<int>(f.at(0).toInt64()),
+                    QStringLiteral("SELECT IdFila FROM %1 WHERE Transmision = ?").arg(kAltasCadena),
+                    {f.at(0)}, true, nombran, r, error))
                 return false;
-    return EjecutarSqlAnulacion(soloSqlite(QStringLiteral("DELETE FROM ") + kAltasCadena), error);
+    return EjecutarSqlAnulacion(soloSqlite(QStringLiteral("DELETE FROM %1").arg(kAltasCadena)), error);
 }
 
 // The articles a reception with versions created: those its stretches gave IDs to and those it

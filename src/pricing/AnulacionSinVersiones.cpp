@@ -449,10 +449,9 @@ bool ventanaRecepcion(int n, QDateTime& t0, QDateTime& t1, QString& error)
 {
     std::vector<ado::Value> inicio;
     if (!leerFila(
-            {QStringLiteral("SELECT Fecha, Hora FROM MV_TRANSMISIONES WHERE TIPO = 'P' AND TRANSMISION = ") +
-                 num(n),
+            {QStringLiteral("SELECT Fecha, Hora FROM MV_TRANSMISIONES WHERE TIPO = 'P' AND TRANSMISION = ?"),
              QString()},
-            {}, inicio, error))
+            {ado::Value(n)}, inicio, error))
         return false;
     if (inicio.size() < 2) {
         error = QStringLiteral("No se encontro la sincronizacion ") + num(n) + QLatin1Char('.');
