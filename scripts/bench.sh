@@ -89,6 +89,13 @@
 #                                   the ratio ours / set-wise, and how each grows from the first size
 #                                   to the next (linear: the sizes' ratio); both print the counts and
 #                                   sums they leave.
+#   bash scripts/bench.sh nombran   the undo of a reception of BENCH_FILAS rows (default 100,000, half
+#                                   new articles) on a copy with twenty customer tables of one row each
+#                                   (a text column as wide as an article's code, names that need
+#                                   quoting), beside the same undo on a copy without them: the cost of
+#                                   looking for what names a created article. BENCH_RUNS rounds (default
+#                                   3), each undoing on fresh copies of both; medians of seconds and CPU,
+#                                   the ratio, and the indexes left on the customer tables (none).
 #   bash scripts/bench.sh caminos   every matching road the list editor offers (supplier account and code
 #                                   with and without the list's price list, code without account,
 #                                   description, account and description, category and description,
@@ -705,6 +712,60 @@ PYEOF
   rm -rf "$tmp"
 }
 
+# The undo of a reception that created articles, on a database with twenty customer tables of one row
+# each (a text column as wide as an article's code, a name that needs quoting), beside the same undo
+# on the same database without them: what the check of the columns that may name a created article
+# costs. Data made once (bench_run make, then the run of its list: BENCH_FILAS rows, half new articles):
+# ours.db in bench-data/nombran-<rows>; each round undoes the run's reception on a fresh copy of each.
+bench_nombran() {
+  local runs="${BENCH_RUNS:-3}" n="${BENCH_FILAS:-100000}"
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD_DIR" -j3 --target bench_run corvina_sqlite_ext >/dev/null
+  local exe="$BUILD_DIR/tests/bench/run/bench_run" ext="$BUILD_DIR/src/platform/ado/corvina_sqlite_ext.so"
+  local data="$BUILD_DIR/bench-data/nombran-$n" tmp i out caso tablas
+  field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+  med() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+  if [ ! -f "$data/ours.db" ]; then
+    echo "Generando $n filas de lista (la mitad articulos nuevos) y su recepcion en $data ..."
+    rm -rf "$data"
+    if ! "$exe" make "$data" "$n" >/dev/null || ! QT_QPA_PLATFORM=offscreen "$exe" ours "$data" >/dev/null; then
+      rm -rf "$data"
+      echo "bench.sh: no se pudieron generar los datos de la medicion en $data (el motivo, arriba); no se midio nada." >&2
+      exit 1
+    fi
+  fi
+  tablas=""
+  for i in $(seq -w 1 20); do
+    tablas+="CREATE TABLE \"Cliente $i\" (Id INTEGER PRIMARY KEY, \"Cod Art\" VARCHAR(25), Nota TEXT);"
+    tablas+="INSERT INTO \"Cliente $i\" (\"Cod Art\", Nota) VALUES ('NO-ES-ARTICULO-$i', 'bench');"
+  done
+  tmp=$(mktemp -d)
+  : >"$tmp/sin"; : >"$tmp/con"; : >"$tmp/sin.cpu"; : >"$tmp/con.cpu"
+  echo "Anulacion de la recepcion de $n filas (con articulos creados), con 20 tablas del cliente de una fila y sin ellas; $runs rondas: mediana; carga: $(cut -d' ' -f1-3 /proc/loadavg)"
+  for ((i = 0; i < runs; i++)); do
+    for caso in sin con; do
+      rm -f "$tmp/$caso.db" "$tmp/$caso.db-wal" "$tmp/$caso.db-shm"
+      sqlite3 "$data/ours.db" ".load $ext" ".backup '$tmp/$caso.db'"
+      if [ "$caso" = con ]; then
+        sqlite3 "$tmp/$caso.db" ".load $ext" "$tablas" || { echo "bench.sh: no se pudieron crear las tablas del cliente" >&2; exit 1; }
+      fi
+      sync "$tmp/$caso.db"
+      out=$(QT_QPA_PLATFORM=offscreen CORVINA_HOME="$tmp/home" "$exe" anularprimera "$tmp/$caso.db") ||
+        { echo "bench.sh: la anulacion fallo ($caso tablas del cliente)" >&2; exit 1; }
+      echo "$out" | field seconds >>"$tmp/$caso"; echo "$out" | field cpu >>"$tmp/$caso.cpu"; echo "$out" >"$tmp/$caso.last"
+    done
+  done
+  local sm cm sc cc
+  sm=$(med <"$tmp/sin"); cm=$(med <"$tmp/con"); sc=$(med <"$tmp/sin.cpu"); cc=$(med <"$tmp/con.cpu")
+  printf '  %-30s: %8.3f s  CPU %8.3f s\n' "Sin tablas del cliente" "$sm" "$sc"
+  printf '  %-30s: %8.3f s  CPU %8.3f s   %.2f veces sin ellas (CPU %.2f)\n' "Con 20 tablas del cliente" \
+    "$cm" "$cc" "$(echo "$cm / $sm" | bc -l)" "$(echo "$cc / $sc" | bc -l)"
+  echo "    sin: $(cat "$tmp/sin.last")"
+  echo "    con: $(cat "$tmp/con.last")"
+  echo "    indices en las tablas del cliente despues de la anulacion: $(sqlite3 "$tmp/con.db" ".load $ext" "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name LIKE 'Cliente %'")"
+  rm -rf "$tmp"
+}
+
 case "${1:-}" in
   readers) bench_readers ;;
   extremes) bench_extremes ;;
@@ -712,6 +773,7 @@ case "${1:-}" in
   xls) bench_xls ;;
   run) bench_run ;;
   completar) bench_completar ;;
+  nombran) bench_nombran ;;
   caminos) bench_caminos ;;
   juntas) bench_juntas ;;
   translator) bench_translator translator ;;
@@ -719,5 +781,5 @@ case "${1:-}" in
   revision) bench_revision ;;
   busqueda) bench_busqueda ;;
   sentencia) bench_sentencia ;;
-  *) echo "uso: bash scripts/bench.sh readers|extremes|hostiles|xls|run|completar|caminos|juntas|translator|ini|revision|busqueda|sentencia" >&2; exit 2 ;;
+  *) echo "uso: bash scripts/bench.sh readers|extremes|hostiles|xls|run|completar|nombran|caminos|juntas|translator|ini|revision|busqueda|sentencia" >&2; exit 2 ;;
 esac

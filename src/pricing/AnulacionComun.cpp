@@ -87,6 +87,7 @@ ado::BatchResult ejecutar(const SentenciaDialecto& s, const std::vector<ado::Val
                                   : cn.executeNative(s.sqlite, valores);
     return cn.executeBatch(QStringLiteral("SET NOCOUNT ON; ") + s.sqlServer, valores);
 }
+
 // The window keeps repainting between groups; no user input is taken while the undo runs.
 void entreGrupos()
 {
@@ -124,6 +125,7 @@ SentenciaDialecto soloSqlite(const QString& sql)
 {
     return {QString(), sql};
 }
+
 // The snapshot rows of one step of the undo: reception n's rows whose article code lies in (?, ?],
 // sought through the table's index (Transmision, IdArticulo) on both databases.
 QString pasoSnapshot(int n, const QString& alias)
@@ -219,6 +221,7 @@ QString borradorDifiere(bool sqlite)
     p.push_back(textoDeFila(QStringLiteral("B.Nombre"), sqlite));
     return difieren(p, sqlite);
 }
+
 QString tablaDe(Clase c)
 {
     switch (c) {
@@ -272,16 +275,43 @@ Pares paresRegistro(Clase c, const QString& fila, bool sqlite)
     return p;
 }
 
-// Reception `transmision` (an expression) was undone: by an undo's record of it, or by the mark an
-// undo of an earlier version of the program left on it.
-QString recepcionDeshecha(const QString& transmision)
+bool tomarDeshechas(QString& error)
 {
-    return QStringLiteral("(EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision = ") +
-           transmision +
-           QStringLiteral(
-               ") OR EXISTS (SELECT 1 FROM MV_TRANSMISIONES TA WHERE TA.Tipo = 'P' AND TA.Transmision = ") +
-           transmision + QStringLiteral(" AND TA.OBSERVACIONES LIKE 'ANULA %'))");
+    quitarTablaTemporal(kTablaDeshechas);
+    if (!EjecutarSqlAnulacion(
+            QStringLiteral("CREATE TABLE %1 (Transmision int NOT NULL PRIMARY KEY)").arg(kTablaDeshechas),
+            error) ||
+        !EjecutarSqlAnulacion(
+            QStringLiteral("INSERT INTO %1 (Transmision) SELECT DISTINCT z.Transmision FROM "
+                           "V_AV_AzeciosAnuladas z")
+                .arg(kTablaDeshechas),
+            error))
+        return false;
+    // The marks, among the remarks that begin as one (a list's name never reads as a mark).
+    ado::BatchResult marcadas;
+    if (!correr({QStringLiteral(R"(SELECT z.Transmision, z.OBSERVACIONES FROM MV_TRANSMISIONES z
+                                   WHERE z.Tipo = 'P' AND z.OBSERVACIONES LIKE 'ANULA %'
+                                   AND NOT EXISTS (SELECT 1 FROM %1 D WHERE D.Transmision = z.Transmision))")
+                     .arg(kTablaDeshechas),
+                 QString()},
+                {}, marcadas, error))
+        return false;
+    if (marcadas.rows)
+        for (const auto& fila : marcadas.rows->rows)
+            if (MarcaDeAnulacion(TextoCampo(fila.at(1))) &&
+                !EjecutarSqlAnulacion(
+                    QStringLiteral("INSERT INTO %1 (Transmision) VALUES (?)").arg(kTablaDeshechas), error,
+                    {fila.at(0)}))
+                return false;
+    return true;
 }
+
+QString recepcionDeshecha(const QString& transmision, bool sqlite)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM %1 D WHERE D.Transmision = %2)")
+        .arg(sqlite ? kTablaDeshechasSqlite : kTablaDeshechas, transmision);
+}
+
 // On the embedded database: the first version given after reception n, made without versions,
 // ended (a row that holds it or a later one was written since). A reception made before the versions
 // began has none of its own: every version is later (0; see fijarAntesDeLasVersiones). One that a
@@ -330,6 +360,7 @@ QString versionPosterior(int n, const QString& v)
 {
     return v + QStringLiteral(".Version >= ") + primeraVersionDespues(n);
 }
+
 QString asignacionesArticulo(bool sqlite)
 {
     return QStringLiteral("COSTO = S.Costo, IMPUESTOS = S.Impuestos, PRECIO1 = S.Precio1, PRECIO2 = "
@@ -374,6 +405,16 @@ bool leerFila(const SentenciaDialecto& consulta, const std::vector<ado::Value>& 
     if (!correr(consulta, valores, r, error))
         return false;
     fila = r.rows && !r.rows->rows.empty() ? r.rows->rows.front() : std::vector<ado::Value>();
+    return true;
+}
+
+bool leerValor(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores, ado::Value& valor,
+               QString& error)
+{
+    std::vector<ado::Value> fila;
+    if (!leerFila(consulta, valores, fila, error))
+        return false;
+    valor = fila.empty() ? ado::Value() : fila.front();
     return true;
 }
 
@@ -555,6 +596,7 @@ void quitarTablaTemporal(const QString& tabla)
              {});
     cn.errors().restore(antes);
 }
+
 // The (article, list) pairs of a query's first two columns, and its third column when asked.
 bool leerPares(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores,
                std::vector<std::pair<QString, QString>>& pares, std::vector<bool>* marca, QString& error)
@@ -570,23 +612,25 @@ bool leerPares(const SentenciaDialecto& consulta, const std::vector<ado::Value>&
         }
     return true;
 }
+
 // The last article code of the step after `desde`: the step takes the snapshot's next rows (a
 // code's rows all in one step), `articulos` codes. Null when no row is left.
 bool siguientePasoSnapshot(int n, const ado::Value& desde, ado::Value& hasta, long& articulos, QString& error)
 {
     std::vector<ado::Value> fila;
-    if (!leerFila(
-            {QStringLiteral("SELECT MAX(z.IdArticulo), COUNT(DISTINCT z.IdArticulo) FROM (SELECT TOP ") +
-                 num(filasPorPaso()) +
-                 QStringLiteral(" S.IdArticulo FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = ") + num(n) +
-                 QStringLiteral(" AND S.IdArticulo > ? ORDER BY S.IdArticulo) z"),
-             QString()},
-            {desde}, fila, error))
+    // The step's size is the program's own number.
+    if (!leerFila({QStringLiteral(R"(SELECT MAX(z.IdArticulo), COUNT(DISTINCT z.IdArticulo) FROM (
+                                         SELECT TOP %1 S.IdArticulo FROM V_AV_AzeciosSnapshot S
+                                         WHERE S.Transmision = ? AND S.IdArticulo > ? ORDER BY S.IdArticulo) z)")
+                       .arg(filasPorPaso()),
+                   QString()},
+                  {ado::Value(n), desde}, fila, error))
         return false;
     hasta = fila.empty() ? ado::Value() : fila.front();
     articulos = fila.size() > 1 ? static_cast<long>(fila.at(1).toInt64()) : 0;
     return true;
 }
+
 // The rows of another table that the family's other programs write too (price-list rows `P`,
 // drafts `B`) and that belong to a copied article (S): under the code as the article holds it, or
 // under its other layout while no article holds that one. Two branches, each sought by the row's
@@ -604,16 +648,6 @@ QString deArticuloCopiado(const QString& alias, bool otraDisposicion)
            columna + QLatin1Char(')');
 }
 
-// A snapshot row of reception n (alias C) for the row `fila` by the codes it holds, of the kinds
-// `tipos` (an IN list).
-QString conNota(int n, const QString& fila, const QString& columnaLista, const QString& tipos)
-{
-    return QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C WHERE C.Transmision = ") + num(n) +
-           QStringLiteral(" AND C.IdArticulo = ") + fila + QStringLiteral(".IDARTICULO AND C.IdLista = ") +
-           fila + QLatin1Char('.') + columnaLista + QStringLiteral(" AND C.TipoLista IN (") + tipos +
-           QStringLiteral("))");
-}
-
 // The price-list rows of the step's copied articles that the snapshot holds no copy of: those the
 // reception itself added (its 'NC', 'NV' notes; counted here with `conNotas`), and those others
 // added since. The undo leaves both. `conPaso`: the step's copies are in the step table, where a
@@ -623,44 +657,49 @@ bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoA
 {
     // A copy of the row in the step table, taken from the snapshot with the codes the row holds now.
     const QString copiaEnPaso =
-        conPaso ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kPaso +
-                      QStringLiteral(" X WHERE X.Fila = P.ID * 4 + 2 AND X.IdArticulo = P.IDARTICULO AND "
-                                     "X.IdLista = P.IDLISTA AND X.TipoLista = ISNULL(P.TIPOLISTA,''))")
+        conPaso ? QStringLiteral(R"(AND NOT EXISTS (SELECT 1 FROM %1 X WHERE X.Fila = P.ID * 4 + 2
+                                        AND X.IdArticulo = P.IDARTICULO AND X.IdLista = P.IDLISTA
+                                        AND X.TipoLista = ISNULL(P.TIPOLISTA,'')))")
+                      .arg(kPaso)
                 : QString();
     // Each row is read once, under the code as copied or under its other layout: whether the
     // snapshot holds no copy of it, and whether it holds the reception's note of it.
     const auto filas = [n, &copiaEnPaso](bool otra) {
-        return QStringLiteral(
-                   "SELECT CASE WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C WHERE C.Transmision = ") +
-               num(n) +
-               QStringLiteral(
-                   " AND C.IdArticulo = P.IDARTICULO AND C.IdLista = P.IDLISTA AND (C.TipoLista = ") +
-               literalTipo(kSnapshotFilaCompraNueva) +
-               QStringLiteral(" AND P.TIPOLISTA = 'C' OR C.TipoLista = ") +
-               literalTipo(kSnapshotFilaVentaNueva) +
-               QStringLiteral(
-                   " AND P.TIPOLISTA = 'V')) THEN 1 ELSE 0 END AS Nota FROM V_AV_AzeciosSnapshot S "
-                   "JOIN V_MA_PRECIOS P ON ") +
-               deArticuloCopiado(QStringLiteral("P"), otra) + QStringLiteral(" WHERE ") + copiaDeArticulo(n) +
-               copiaEnPaso +
-               QStringLiteral(
-                   " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C WHERE C.Transmision = ") +
-               num(n) +
-               QStringLiteral(" AND C.IdArticulo = P.IDARTICULO AND C.IdLista = P.IDLISTA AND C.TipoLista = "
-                              "ISNULL(P.TIPOLISTA,''))");
+        return QStringLiteral(R"(
+            SELECT CASE WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C
+                                     WHERE C.Transmision = ? AND C.IdArticulo = P.IDARTICULO
+                                       AND C.IdLista = P.IDLISTA
+                                       AND (C.TipoLista = ? AND P.TIPOLISTA = 'C'
+                                            OR C.TipoLista = ? AND P.TIPOLISTA = 'V'))
+                        THEN 1 ELSE 0 END AS Nota
+            FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON %1
+            WHERE %2 %3
+              AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C
+                              WHERE C.Transmision = ? AND C.IdArticulo = P.IDARTICULO AND C.IdLista = P.IDLISTA
+                                AND C.TipoLista = ISNULL(P.TIPOLISTA,'')))")
+            .arg(deArticuloCopiado(QStringLiteral("P"), otra), copiaDeArticulo(n), copiaEnPaso);
     };
+    // Each branch's values in the order its text holds them: the reception and the kinds of its
+    // notes, the step's range, the reception.
+    std::vector<ado::Value> valores;
+    for (int rama = 0; rama < 2; ++rama)
+        valores.insert(valores.end(),
+                       {ado::Value(n), ado::Value(QString::fromLatin1(kSnapshotFilaCompraNueva)),
+                        ado::Value(QString::fromLatin1(kSnapshotFilaVentaNueva)), paso[0], paso[1],
+                        ado::Value(n)});
     long deLaRecepcion = 0;
     long todas = 0;
-    if (!leerCuentas({QStringLiteral("SELECT SUM(z.Nota), COUNT(*) FROM (") + filas(false) +
-                          QStringLiteral(" UNION ALL ") + filas(true) + QStringLiteral(") z"),
+    if (!leerCuentas({QStringLiteral("SELECT SUM(z.Nota), COUNT(*) FROM (%1 UNION ALL %2) z")
+                          .arg(filas(false), filas(true)),
                       QString()},
-                     rango(paso[0], paso[1], 2), {&deLaRecepcion, &todas}, error))
+                     valores, {&deLaRecepcion, &todas}, error))
         return false;
     if (conNotas)
         r.filasDeLaRecepcion += deLaRecepcion;
     r.filasAgregadas += todas - deLaRecepcion;
     return true;
 }
+
 // Whether the reception has a row of the kind the query names.
 bool hayFila(const QString& sqlServer, bool& hay, QString& error)
 {
@@ -670,12 +709,14 @@ bool hayFila(const QString& sqlServer, bool& hay, QString& error)
     hay = !fila.empty();
     return true;
 }
+
 // The version `version` is one reception n gave.
 QString versionDe(int n, const QString& version)
 {
     return QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T WHERE T.Version = ") + version +
            QStringLiteral(" AND T.Transmision = ") + num(n) + QLatin1Char(')');
 }
+
 // The drafts the reception created that are still as it left them (`intactos`) go, each replicated
 // to the points of sale and, when asked, named in `sinComprobar` (by its article, with the supplier's
 // code `proveedores` gives it); the others are counted as left.
@@ -701,27 +742,33 @@ bool quitarBorradoresCreados(const std::vector<std::pair<QString, QString>>& cre
     }
     return true;
 }
+
 // The drafts of the step's articles that the reception neither copied nor noted: added since by
 // someone else, and left as they are.
 bool contarBorradoresAgregados(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r,
                                QString& error)
 {
+    // Under the code as copied and under its other layout; the drafts the reception copied or
+    // created have its note.
     const auto agregados = [n](bool otra) {
-        return QStringLiteral(
-                   "(SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS_BORRADOR B ON ") +
-               deArticuloCopiado(QStringLiteral("B"), otra) +
-               QStringLiteral(" AND B.TIPOLISTA = 'V' WHERE ") + copiaDeArticulo(n) +
-               QStringLiteral(" AND NOT ") +
-               conNota(n, QStringLiteral("B"), QStringLiteral("idLista"),
-                       literalTipo(kSnapshotBorrador) + QStringLiteral(", ") +
-                           literalTipo(kSnapshotBorradorNuevo)) +
-               QLatin1Char(')');
+        return QStringLiteral(R"(
+            (SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S
+             JOIN V_MA_PRECIOS_BORRADOR B ON %1 AND B.TIPOLISTA = 'V'
+             WHERE %2
+               AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C
+                               WHERE C.Transmision = ? AND C.IdArticulo = B.IDARTICULO AND C.IdLista = B.idLista
+                                 AND C.TipoLista IN (?, ?))))")
+            .arg(deArticuloCopiado(QStringLiteral("B"), otra), copiaDeArticulo(n));
     };
+    std::vector<ado::Value> valores;
+    for (int rama = 0; rama < 2; ++rama)
+        valores.insert(valores.end(),
+                       {paso[0], paso[1], ado::Value(n), ado::Value(QString::fromLatin1(kSnapshotBorrador)),
+                        ado::Value(QString::fromLatin1(kSnapshotBorradorNuevo))});
     long guardado = 0;
     long otra = 0;
-    if (!leerCuentas({QStringLiteral("SELECT ") + agregados(false) + QStringLiteral(", ") + agregados(true),
-                      QString()},
-                     rango(paso[0], paso[1], 2), {&guardado, &otra}, error))
+    if (!leerCuentas({QStringLiteral("SELECT %1, %2").arg(agregados(false), agregados(true)), QString()},
+                     valores, {&guardado, &otra}, error))
         return false;
     r.borradoresAgregados += guardado + otra;
     return true;
@@ -754,6 +801,7 @@ bool ValorEscalarSql(const SentenciaDialecto& consulta, ado::Value& valor, QStri
                                                                              : ado::Value();
     return true;
 }
+
 void FijarFilasPorPasoAnulacion(int filas)
 {
     gFilasPorPasoFijadas = std::max(0, filas);

@@ -35,16 +35,16 @@ QString claseDeSnapshot(const QString& s)
            QLatin1String(kSnapshotBorrador) + QStringLiteral("','") + QLatin1String(kSnapshotBorradorNuevo) +
            QStringLiteral("') THEN 3 ELSE 2 END");
 }
+
 // The reception the version `version` is of, when that reception was undone. A version given
 // before a gap of the versions vouches for nothing: another program may have written the row in the
 // gap without raising it, so its copies are not followed down.
 QString recepcionAnuladaDe(const QString& version)
 {
     return QStringLiteral("(SELECT T.Transmision FROM V_AV_AzeciosTramos T WHERE T.Version = ") + version +
-           QStringLiteral(" AND EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision = "
-                          "T.Transmision) AND NOT "
-                          "EXISTS (SELECT 1 FROM ") +
-           QLatin1String(kVersionGapTable) + QStringLiteral(" H WHERE H.Version > T.Version))");
+           QStringLiteral(" AND ") + recepcionDeshecha(QStringLiteral("T.Transmision"), true) +
+           QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + QLatin1String(kVersionGapTable) +
+           QStringLiteral(" H WHERE H.Version > T.Version))");
 }
 
 // The row of a step's copy (alias) is there, by its ID.
@@ -65,61 +65,64 @@ bool clasificarPaso(int n, const std::vector<ado::Value>& paso, QString& error)
     const auto nativa = [&](const QString& sql, const std::vector<ado::Value>& valores = {}) {
         return EjecutarSqlAnulacion(soloSqlite(sql), error, valores);
     };
+    const ado::Value recepcion(n);
+    const auto tipo = [](const char* t) { return ado::Value(QString::fromLatin1(t)); };
     return nativa(kCrearPaso) &&
            nativa(QStringLiteral(
-               "CREATE INDEX IF NOT EXISTS temp.\"IX_AnulacionPaso_Articulo\" ON \"#AnulacionPaso\" "
-               "(IdArticulo, Ajeno)")) &&
-           nativa(QStringLiteral("DELETE FROM ") + kPaso) &&
+               R"(CREATE INDEX IF NOT EXISTS temp."IX_AnulacionPaso_Articulo" ON "#AnulacionPaso" (IdArticulo, Ajeno))")) &&
+           nativa(QStringLiteral("DELETE FROM %1").arg(kPaso)) &&
            // The first copy of each row the step holds (one a row: the reception copies an article once),
            // with the version the row holds now.
-           nativa(QStringLiteral("INSERT OR IGNORE INTO ") + kPaso +
-                      QStringLiteral(" (Fila, Clase, IdFila, IdArticulo, IdLista, TipoLista, Copia, Version, "
-                                     "Actual, Estado) SELECT S.IdFila * 4 + ") +
-                      claseDeSnapshot(QStringLiteral("S")) + QStringLiteral(", ") +
-                      claseDeSnapshot(QStringLiteral("S")) +
-                      QStringLiteral(
-                          ", S.IdFila, S.IdArticulo, S.IdLista, S.TipoLista, S.Id, S.Version, V.Version, 'Q' "
-                          "FROM V_AV_AzeciosSnapshot S LEFT JOIN ") +
-                      QLatin1String(kVersionTable) + QStringLiteral(" V ON V.Fila = S.IdFila * 4 + ") +
-                      claseDeSnapshot(QStringLiteral("S")) + QStringLiteral(" WHERE ") +
-                      pasoSnapshot(n, QStringLiteral("S")) +
-                      QStringLiteral(" AND S.IdFila IS NOT NULL AND S.TipoLista NOT IN ('") +
-                      QLatin1String(kSnapshotBorradorNuevo) + QStringLiteral("','") +
-                      QLatin1String(kSnapshotFilaCompraNueva) + QStringLiteral("','") +
-                      QLatin1String(kSnapshotFilaVentaNueva) + QStringLiteral("') ORDER BY S.Id"),
-                  paso) &&
+           nativa(QStringLiteral(R"(
+               INSERT OR IGNORE INTO %1 (Fila, Clase, IdFila, IdArticulo, IdLista, TipoLista, Copia, Version,
+                                         Actual, Estado)
+               SELECT S.IdFila * 4 + %3, %3, S.IdFila, S.IdArticulo, S.IdLista, S.TipoLista, S.Id, S.Version,
+                      V.Version, 'Q'
+               FROM V_AV_AzeciosSnapshot S LEFT JOIN %2 V ON V.Fila = S.IdFila * 4 + %3
+               WHERE S.Transmision = ? AND S.IdArticulo > ? AND S.IdArticulo <= ? AND S.IdFila IS NOT NULL
+                 AND S.TipoLista NOT IN (?, ?, ?)
+               ORDER BY S.Id)")
+                      .arg(kPaso, QLatin1String(kVersionTable), claseDeSnapshot(QStringLiteral("S"))),
+                  {recepcion, paso[0], paso[1], tipo(kSnapshotBorradorNuevo), tipo(kSnapshotFilaCompraNueva),
+                   tipo(kSnapshotFilaVentaNueva)}) &&
            // An article others wrote between two stretches of the reception: all its rows are left.
-           nativa(QStringLiteral("UPDATE ") + kPaso +
-                  QStringLiteral(
-                      " SET Ajeno = 1 WHERE Clase = 1 AND EXISTS (SELECT 1 FROM V_AV_AzeciosAjenos F WHERE "
-                      "F.Fila = ") +
-                  kPaso + QStringLiteral(".Fila AND F.Transmision = ") + num(n) + QStringLiteral(")")) &&
-           nativa(QStringLiteral("UPDATE ") + kPaso + QStringLiteral(" SET Estado = CASE WHEN NOT (") +
-                  filaPresente(kPaso) +
-                  QStringLiteral(") THEN 'G' WHEN Actual IS Version THEN 'I' WHEN EXISTS (SELECT 1 FROM ") +
-                  kPaso + QStringLiteral(" J WHERE J.Ajeno = 1 AND J.IdArticulo = ") + kPaso +
-                  QStringLiteral(".IdArticulo) THEN 'Q' WHEN ") +
-                  versionDe(n, kPaso + QStringLiteral(".Actual")) +
-                  QStringLiteral(" THEN 'D' ELSE 'Q' END, Sigue = 1")) &&
+           nativa(QStringLiteral(R"(
+               UPDATE %1 AS X SET Ajeno = 1
+               WHERE X.Clase = 1
+                 AND EXISTS (SELECT 1 FROM V_AV_AzeciosAjenos F WHERE F.Fila = X.Fila AND F.Transmision = ?))")
+                      .arg(kPaso),
+                  {recepcion}) &&
+           nativa(QStringLiteral(R"(
+               UPDATE %1 AS X SET Sigue = 1, Estado = CASE
+                   WHEN NOT (%2) THEN 'G'
+                   WHEN X.Actual IS X.Version THEN 'I'
+                   WHEN EXISTS (SELECT 1 FROM %1 J WHERE J.Ajeno = 1 AND J.IdArticulo = X.IdArticulo) THEN 'Q'
+                   WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T WHERE T.Version = X.Actual
+                                AND T.Transmision = ?) THEN 'D'
+                   ELSE 'Q' END)")
+                      .arg(kPaso, filaPresente(QStringLiteral("X"))),
+                  {recepcion}) &&
            // A row a later reception wrote, whose copy there holds the version this reception's copy
            // holds: this reception never wrote it, and it is not its to leave.
-           nativa(QStringLiteral("UPDATE ") + kPaso +
-                  QStringLiteral(
-                      " SET Estado = 'I' WHERE Estado = 'Q' AND EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T "
-                      "JOIN V_AV_AzeciosSnapshot L ON L.Transmision = T.Transmision AND L.IdArticulo = ") +
-                  kPaso + QStringLiteral(".IdArticulo WHERE T.Version = ") + kPaso +
-                  QStringLiteral(".Actual AND T.Transmision <> ") + num(n) +
-                  QStringLiteral(" AND L.IdFila = ") + kPaso + QStringLiteral(".IdFila AND L.IdLista = ") +
-                  kPaso + QStringLiteral(".IdLista AND L.TipoLista = ") + kPaso +
-                  QStringLiteral(".TipoLista AND L.Version IS ") + kPaso + QStringLiteral(".Version)")) &&
+           nativa(QStringLiteral(R"(
+               UPDATE %1 AS X SET Estado = 'I'
+               WHERE X.Estado = 'Q'
+                 AND EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T
+                             JOIN V_AV_AzeciosSnapshot L ON L.Transmision = T.Transmision
+                                                         AND L.IdArticulo = X.IdArticulo
+                             WHERE T.Version = X.Actual AND T.Transmision <> ? AND L.IdFila = X.IdFila
+                               AND L.IdLista = X.IdLista AND L.TipoLista = X.TipoLista
+                               AND L.Version IS X.Version))")
+                      .arg(kPaso),
+                  {recepcion}) &&
            // An article and its price-list rows go back together or stay together: where one of them
            // stays, those that would go back stay with it ('U').
-           nativa(
-               QStringLiteral("UPDATE ") + kPaso +
-               QStringLiteral(" SET Estado = 'U' WHERE Estado = 'D' AND Clase IN (1, 2) AND EXISTS (SELECT 1 "
-                              "FROM ") +
-               kPaso + QStringLiteral(" J WHERE J.IdArticulo = ") + kPaso +
-               QStringLiteral(".IdArticulo AND J.Ajeno = 0 AND J.Clase IN (1, 2) AND J.Estado = 'Q')"));
+           nativa(QStringLiteral(R"(
+               UPDATE %1 AS X SET Estado = 'U'
+               WHERE X.Estado = 'D' AND X.Clase IN (1, 2)
+                 AND EXISTS (SELECT 1 FROM %1 J WHERE J.IdArticulo = X.IdArticulo AND J.Ajeno = 0
+                             AND J.Clase IN (1, 2) AND J.Estado = 'Q'))")
+                      .arg(kPaso));
 }
 
 // An undone reception made before the versions that wrote last the row of the copy x goes back to
@@ -143,8 +146,8 @@ QString recepcionPreviaDe(const QString& x)
         QStringLiteral(".Clase WHEN 1 THEN ") + difieren(articulo, true) + QStringLiteral(" ELSE ") +
         difieren(preciosDeFila(QStringLiteral("C"), kPreciosFila, QStringLiteral("W")), true) +
         QStringLiteral(" END)");
-    return QStringLiteral("(SELECT Z.Transmision FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision < ") +
-           deLaCopia +
+    return QStringLiteral("(SELECT Z.Transmision FROM ") + kTablaDeshechasSqlite +
+           QStringLiteral(" Z WHERE Z.Transmision < ") + deLaCopia +
            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
                           "Z.Transmision) AND ") +
            registro +
@@ -166,80 +169,72 @@ bool seguirCopias(int n, bool& seguidas, QString& error)
     // A copy made while its row had no version of a reception's stretch: none yet (before the
     // versions), or one the triggers gave a write of another program's, or of a reception an
     // earlier version of the program made on a database with versions.
-    const auto sinTramo = [](const QString& x) {
-        return QStringLiteral("(") + x +
-               QStringLiteral(".Version IS NULL OR NOT EXISTS (SELECT 1 FROM "
-                              "V_AV_AzeciosTramos R WHERE R.Version = ") +
-               x + QStringLiteral(".Version))");
-    };
+    const QString sinTramo = QStringLiteral(
+        "(X.Version IS NULL OR NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Version = "
+        "X.Version))");
+    const QString anulada = recepcionAnuladaDe(QStringLiteral("X.Version"));
     seguidas = false;
     const auto nativa = [&](const QString& sql) { return EjecutarSqlAnulacion(soloSqlite(sql), error); };
     // Most steps have nothing to follow: no row going back holds a version of an undone reception,
     // and none was copied without a version while an undone reception made before this one and
     // before the versions is on record. Such a step leaves every row as it is.
-    {
-        const QString x = kPaso;
-        ado::Value hay;
-        if (!ValorEscalarSql(
-                soloSqlite(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + x +
-                           QStringLiteral(" WHERE Estado = 'D' AND (") +
-                           recepcionAnuladaDe(x + QStringLiteral(".Version")) +
-                           QStringLiteral(" IS NOT NULL OR ") + sinTramo(x) +
-                           QStringLiteral(" AND Clase IN (1, 2) AND EXISTS (SELECT 1 "
-                                          "FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision < ") +
-                           num(n) +
-                           QStringLiteral(
-                               " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
-                               "Z.Transmision))))")),
-                hay, error))
-            return false;
-        if (hay.toInt64() == 0)
-            return true;
-    }
+    ado::Value hay;
+    if (!leerValor(soloSqlite(QStringLiteral(R"(
+            SELECT EXISTS (SELECT 1 FROM %1 X
+                           WHERE X.Estado = 'D'
+                             AND (%2 IS NOT NULL
+                                  OR %3 AND X.Clase IN (1, 2)
+                                     AND EXISTS (SELECT 1 FROM %4 Z
+                                                 WHERE Z.Transmision < ?
+                                                   AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R
+                                                                   WHERE R.Transmision = Z.Transmision)))))")
+                                  .arg(kPaso, anulada, sinTramo, kTablaDeshechasSqlite)),
+                   {ado::Value(n)}, hay, error))
+        return false;
+    if (hay.toInt64() == 0)
+        return true;
     seguidas = true;
     for (int nivel = 0; nivel < 10000; ++nivel) {
-        const QString x = kPaso;
-        if (!nativa(QStringLiteral("UPDATE ") + x + QStringLiteral(" SET Anterior = ") +
-                    recepcionAnuladaDe(x + QStringLiteral(".Version")) +
-                    QStringLiteral(" WHERE Estado = 'D' AND Sigue = 1")) ||
+        if (!nativa(QStringLiteral("UPDATE %1 AS X SET Anterior = %2 WHERE X.Estado = 'D' AND X.Sigue = 1")
+                        .arg(kPaso, anulada)) ||
             // A copy made while its row had no version yet: the row's last writer may be an undone
             // reception made before the versions (its undo left the row for this reception's).
-            !nativa(QStringLiteral("UPDATE ") + x + QStringLiteral(" SET Anterior = ") +
-                    recepcionPreviaDe(x) + QStringLiteral(" WHERE Estado = 'D' AND Sigue = 1 AND ") +
-                    sinTramo(x) + QStringLiteral(" AND Clase IN (1, 2)")) ||
-            !nativa(QStringLiteral("UPDATE ") + x +
-                    QStringLiteral(" SET Previa = 1 WHERE Estado = 'D' AND Sigue = 1 AND ") + sinTramo(x) +
-                    QStringLiteral(" AND Anterior IS NOT NULL")) ||
-            !nativa(QStringLiteral("UPDATE ") + x +
-                    QStringLiteral(" SET Sigue = 0 WHERE Estado = 'D' AND Sigue = 1 AND Anterior IS NULL")) ||
+            !nativa(QStringLiteral(R"(UPDATE %1 AS X SET Anterior = %2
+                                      WHERE X.Estado = 'D' AND X.Sigue = 1 AND %3 AND X.Clase IN (1, 2))")
+                        .arg(kPaso, recepcionPreviaDe(QStringLiteral("X")), sinTramo)) ||
+            !nativa(QStringLiteral(R"(UPDATE %1 AS X SET Previa = 1
+                                      WHERE X.Estado = 'D' AND X.Sigue = 1 AND %2 AND X.Anterior IS NOT NULL)")
+                        .arg(kPaso, sinTramo)) ||
+            !nativa(QStringLiteral(
+                        "UPDATE %1 SET Sigue = 0 WHERE Estado = 'D' AND Sigue = 1 AND Anterior IS NULL")
+                        .arg(kPaso)) ||
             // The copies of a reception made before the versions name no row's ID.
-            !nativa(QStringLiteral("UPDATE ") + x +
-                    QStringLiteral(" SET CopiaAnterior = (SELECT MIN(L.Id) FROM V_AV_AzeciosSnapshot L WHERE "
-                                   "L.Transmision = ") +
-                    x + QStringLiteral(".Anterior AND L.IdArticulo = ") + x +
-                    QStringLiteral(".IdArticulo AND (L.IdFila = ") + x + QStringLiteral(".IdFila OR ") +
-                    sinTramo(x) + QStringLiteral(" AND L.IdFila IS NULL) AND L.IdLista = ") + x +
-                    QStringLiteral(".IdLista AND L.TipoLista = ") + x +
-                    QStringLiteral(".TipoLista) WHERE Estado = 'D' AND Sigue = 1")) ||
-            !nativa(QStringLiteral("UPDATE ") + x +
-                    QStringLiteral(" SET Alta = Anterior, Sigue = 0 WHERE Estado = 'D' AND Sigue = 1 AND "
-                                   "CopiaAnterior IS NULL")))
+            !nativa(QStringLiteral(R"(
+                UPDATE %1 AS X SET CopiaAnterior = (
+                    SELECT MIN(L.Id) FROM V_AV_AzeciosSnapshot L
+                    WHERE L.Transmision = X.Anterior AND L.IdArticulo = X.IdArticulo
+                      AND (L.IdFila = X.IdFila OR %2 AND L.IdFila IS NULL)
+                      AND L.IdLista = X.IdLista AND L.TipoLista = X.TipoLista)
+                WHERE X.Estado = 'D' AND X.Sigue = 1)")
+                        .arg(kPaso, sinTramo)) ||
+            !nativa(QStringLiteral(R"(UPDATE %1 SET Alta = Anterior, Sigue = 0
+                                      WHERE Estado = 'D' AND Sigue = 1 AND CopiaAnterior IS NULL)")
+                        .arg(kPaso)))
             return false;
         ado::Value siguen;
-        if (!ValorEscalarSql(soloSqlite(QStringLiteral("SELECT COUNT(*) FROM ") + x +
-                                        QStringLiteral(" WHERE Estado = 'D' AND Sigue = 1")),
-                             siguen, error))
+        if (!ValorEscalarSql(
+                soloSqlite(
+                    QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Estado = 'D' AND Sigue = 1").arg(kPaso)),
+                siguen, error))
             return false;
         if (siguen.toInt64() == 0)
             return true;
-        if (!nativa(
-                QStringLiteral("UPDATE ") + x +
-                QStringLiteral(
-                    " SET Copia = CopiaAnterior, Version = (SELECT L.Version FROM V_AV_AzeciosSnapshot L "
-                    "WHERE L.Id = ") +
-                x +
-                QStringLiteral(".CopiaAnterior), Nivel = Nivel + 1, CopiaAnterior = NULL, Anterior = NULL "
-                               "WHERE Estado = 'D' AND Sigue = 1")))
+        if (!nativa(QStringLiteral(R"(
+                UPDATE %1 AS X SET Copia = X.CopiaAnterior,
+                    Version = (SELECT L.Version FROM V_AV_AzeciosSnapshot L WHERE L.Id = X.CopiaAnterior),
+                    Nivel = X.Nivel + 1, CopiaAnterior = NULL, Anterior = NULL
+                WHERE X.Estado = 'D' AND X.Sigue = 1)")
+                        .arg(kPaso)))
             return false;
     }
     return true;
@@ -342,37 +337,40 @@ bool devolverPaso(ResultadoAnulacion& r, bool seguidas, QString& error)
             for (const auto& f : b.rows->rows)
                 devueltos.emplace_back(TextoCampo(f.at(0)), TextoCampo(f.at(1)));
     }
-    const QString desde =
-        QStringLiteral(" FROM ") + x +
-        QStringLiteral(" X, V_AV_AzeciosSnapshot S WHERE S.Id = X.Copia AND X.Estado = 'D' AND ");
-    const QString versiones = QLatin1String(kVersionTable);
+    // Each kind written back from its copy S, where the row (its alias) holds something else.
+    const auto escribir = [&](const QString& tabla, const QString& alias, const QString& asignaciones,
+                              int clase, const QString& difiere, ado::BatchResult& escritas) {
+        return correr(soloSqlite(QStringLiteral(R"(
+                   UPDATE %1 AS %2 SET %3
+                   FROM %4 X, V_AV_AzeciosSnapshot S
+                   WHERE S.Id = X.Copia AND X.Estado = 'D' AND X.Clase = %5 AND %2.ID = X.IdFila AND %6)")
+                                     .arg(tabla, alias, asignaciones, kPaso, num(clase), difiere)),
+                      {}, escritas, error);
+    };
     ado::BatchResult deArticulos;
     ado::BatchResult deFilas;
-    if (!correr(soloSqlite(QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET ") + asignacionesArticulo(true) +
-                           QStringLiteral(", FHULTIMOCOSTO = S.FhUltimoCosto") + desde +
-                           QStringLiteral("X.Clase = 1 AND A.ID = X.IdFila AND (") + articuloDifiere(true) +
-                           QStringLiteral(" OR ") + difieren(fecha, true) + QLatin1Char(')')),
-                {}, deArticulos, error) ||
-        !correr(soloSqlite(QStringLiteral("UPDATE V_MA_PRECIOS AS P SET ") + kAsignacionesFila + desde +
-                           QStringLiteral("X.Clase = 2 AND P.ID = X.IdFila AND ") + filaDifiere(true)),
-                {}, deFilas, error))
+    ado::BatchResult deBorradores;
+    if (!escribir(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("A"),
+                  asignacionesArticulo(true) + QStringLiteral(", FHULTIMOCOSTO = S.FhUltimoCosto"), 1,
+                  QLatin1Char('(') + articuloDifiere(true) + QStringLiteral(" OR ") + difieren(fecha, true) +
+                      QLatin1Char(')'),
+                  deArticulos) ||
+        !escribir(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("P"), kAsignacionesFila, 2,
+                  filaDifiere(true), deFilas))
         return false;
     r.fechas += std::max(0L, deArticulos.rowsAffected - articulos);
     r.filas += std::max(0L, deFilas.rowsAffected);
-    if ((borradores > 0 &&
-         !EjecutarSqlAnulacion(soloSqlite(QStringLiteral("UPDATE V_MA_PRECIOS_BORRADOR AS B SET ") +
-                                          asignacionesBorrador(true) + desde +
-                                          QStringLiteral("X.Clase = 3 AND B.ID = X.IdFila AND ") +
-                                          borradorDifiere(true)),
-                               error)) ||
+    if ((borradores > 0 && !escribir(QStringLiteral("V_MA_PRECIOS_BORRADOR"), QStringLiteral("B"),
+                                     asignacionesBorrador(true), 3, borradorDifiere(true), deBorradores)) ||
         // Each row as the write before the reception left it: that write's version, or none.
-        !EjecutarSqlAnulacion(soloSqlite(QStringLiteral("INSERT OR REPLACE INTO ") + versiones +
-                                         QStringLiteral(" (Fila, Version) SELECT Fila, Version FROM ") + x +
-                                         QStringLiteral(" WHERE Estado = 'D' AND Version IS NOT NULL")),
+        !EjecutarSqlAnulacion(soloSqlite(QStringLiteral(R"(
+             INSERT OR REPLACE INTO %1 (Fila, Version)
+             SELECT Fila, Version FROM %2 WHERE Estado = 'D' AND Version IS NOT NULL)")
+                                             .arg(QLatin1String(kVersionTable), kPaso)),
                               error) ||
-        !EjecutarSqlAnulacion(soloSqlite(QStringLiteral("DELETE FROM ") + versiones +
-                                         QStringLiteral(" WHERE Fila IN (SELECT Fila FROM ") + x +
-                                         QStringLiteral(" WHERE Estado = 'D' AND Version IS NULL)")),
+        !EjecutarSqlAnulacion(soloSqlite(QStringLiteral(R"(
+             DELETE FROM %1 WHERE Fila IN (SELECT Fila FROM %2 WHERE Estado = 'D' AND Version IS NULL))")
+                                             .arg(QLatin1String(kVersionTable), kPaso)),
                               error))
         return false;
     if (seguidas) {
@@ -403,6 +401,7 @@ bool devolverPaso(ResultadoAnulacion& r, bool seguidas, QString& error)
                                    fila.at(2).toInt64() == 2 ? TextoCampo(fila.at(1)) : QString());
     return true;
 }
+
 // What else the step tells: the rows left (each kind counted, its first codes named), those gone,
 // the rows the reception added to articles that existed before (its notes), and the drafts it
 // created: deleted while they hold a version of the reception's, else left.
@@ -453,28 +452,29 @@ bool cerrarPaso(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& 
                       : r.borradoresSinRestaurar) += idas;
     }
     // The price-list rows the reception added to articles that existed before: they stay.
+    const ado::Value recepcion(n);
+    const auto tipo = [](const char* t) { return ado::Value(QString::fromLatin1(t)); };
     long notas = 0;
     if (!leerCuentas(
-            soloSqlite(QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P "
-                                      "ON P.ID = S.IdFila WHERE ") +
-                       pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista IN ('") +
-                       QLatin1String(kSnapshotFilaCompraNueva) + QStringLiteral("','") +
-                       QLatin1String(kSnapshotFilaVentaNueva) + QStringLiteral("')")),
-            paso, {&notas}, error))
+            soloSqlite(QStringLiteral(R"(
+            SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON P.ID = S.IdFila
+            WHERE S.Transmision = ? AND S.IdArticulo > ? AND S.IdArticulo <= ? AND S.TipoLista IN (?, ?))")),
+            {recepcion, paso[0], paso[1], tipo(kSnapshotFilaCompraNueva), tipo(kSnapshotFilaVentaNueva)},
+            {&notas}, error))
         return false;
     r.filasDeLaRecepcion += notas;
-    // The drafts it created.
+    // The drafts it created: its own while they hold a version of its stretches.
     std::vector<std::pair<QString, QString>> creados;
     std::vector<bool> suyos;
-    if (!leerPares(soloSqlite(QStringLiteral("SELECT B.IDARTICULO, B.idLista, CASE WHEN ") +
-                              versionDe(n, QStringLiteral("V.Version")) +
-                              QStringLiteral(" THEN 1 ELSE 0 END FROM V_AV_AzeciosSnapshot S JOIN "
-                                             "V_MA_PRECIOS_BORRADOR B ON B.ID = S.IdFila LEFT JOIN ") +
-                              QLatin1String(kVersionTable) +
-                              QStringLiteral(" V ON V.Fila = B.ID * 4 + 3 WHERE ") +
-                              pasoSnapshot(n, QStringLiteral("S")) + QStringLiteral(" AND S.TipoLista = ") +
-                              literalTipo(kSnapshotBorradorNuevo)),
-                   paso, creados, &suyos, error))
+    if (!leerPares(soloSqlite(QStringLiteral(R"(
+            SELECT B.IDARTICULO, B.idLista,
+                   EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T WHERE T.Version = V.Version AND T.Transmision = ?1)
+            FROM V_AV_AzeciosSnapshot S
+            JOIN V_MA_PRECIOS_BORRADOR B ON B.ID = S.IdFila
+            LEFT JOIN %1 V ON V.Fila = B.ID * 4 + 3
+            WHERE S.Transmision = ?1 AND S.IdArticulo > ?2 AND S.IdArticulo <= ?3 AND S.TipoLista = ?4)")
+                                  .arg(QLatin1String(kVersionTable))),
+                   {recepcion, paso[0], paso[1], tipo(kSnapshotBorradorNuevo)}, creados, &suyos, error))
         return false;
     return quitarBorradoresCreados(creados, suyos, r, nullptr, {}, error);
 }

@@ -81,11 +81,13 @@ QString creadosDelPaso(int n, bool propios = true)
 bool siguientePasoCreados(int n, const ado::Value& desde, ado::Value& hasta, long& creados, QString& error)
 {
     std::vector<ado::Value> fila;
-    if (!leerFila({QStringLiteral("SELECT MAX(z.ID), COUNT(*) FROM (SELECT TOP ") + num(filasPorPaso()) +
-                       QStringLiteral(" H.ID FROM V_AV_AzeciosProvHis H WHERE H.Transmision = ") + num(n) +
-                       QStringLiteral(" AND H.Tipo = 'A' AND H.ID > ? ORDER BY H.ID) z"),
+    // The step's size is the program's own number.
+    if (!leerFila({QStringLiteral(R"(SELECT MAX(z.ID), COUNT(*) FROM (
+                                         SELECT TOP %1 H.ID FROM V_AV_AzeciosProvHis H
+                                         WHERE H.Transmision = ? AND H.Tipo = 'A' AND H.ID > ? ORDER BY H.ID) z)")
+                       .arg(filasPorPaso()),
                    QString()},
-                  {desde}, fila, error))
+                  {ado::Value(n), desde}, fila, error))
         return false;
     hasta = fila.empty() ? ado::Value() : fila.front();
     creados = fila.size() > 1 ? static_cast<long>(fila.at(1).toInt64()) : 0;
@@ -133,48 +135,53 @@ bool prepararNombrados(QuienesNombran& q, int m, QString& error)
     if (!enSqlite() || q.preparadas.contains(m))
         return true;
     const QString coleccion = QLatin1String(ado::kSqlServerCollation);
-    const auto nativa = [&](const QString& sql) { return EjecutarSqlAnulacion(soloSqlite(sql), error); };
+    const auto nativa = [&](const QString& sql, const std::vector<ado::Value>& valores = {}) {
+        return EjecutarSqlAnulacion(soloSqlite(sql), error, valores);
+    };
     if (q.preparadas.isEmpty()) {
         quitarNombrados(false);
-        if (!nativa(QStringLiteral("CREATE TEMP TABLE \"#AnulacionNombrados\" (Codigo TEXT COLLATE ") +
-                    coleccion + QStringLiteral(" PRIMARY KEY)")) ||
-            !nativa(QStringLiteral("CREATE TEMP TABLE \"#AnulacionNombradosId\" (Id INTEGER PRIMARY KEY)")) ||
-            !nativa(QStringLiteral("CREATE TEMP TABLE \"#AnulacionCandidatos\" (Id INTEGER PRIMARY KEY, "
-                                   "Codigo TEXT COLLATE ") +
-                    coleccion + QStringLiteral(")")) ||
-            !nativa(QStringLiteral("CREATE INDEX temp.\"IX_AnulacionCandidatos_Codigo\" ON "
-                                   "\"#AnulacionCandidatos\" (Codigo)")))
+        if (!nativa(QStringLiteral(
+                        R"(CREATE TEMP TABLE "#AnulacionNombrados" (Codigo TEXT COLLATE %1 PRIMARY KEY))")
+                        .arg(coleccion)) ||
+            !nativa(
+                QStringLiteral(R"(CREATE TEMP TABLE "#AnulacionNombradosId" (Id INTEGER PRIMARY KEY))")) ||
+            !nativa(
+                QStringLiteral(
+                    R"(CREATE TEMP TABLE "#AnulacionCandidatos" (Id INTEGER PRIMARY KEY, Codigo TEXT COLLATE %1))")
+                    .arg(coleccion)) ||
+            !nativa(QStringLiteral(
+                R"(CREATE INDEX temp."IX_AnulacionCandidatos_Codigo" ON "#AnulacionCandidatos" (Codigo))")))
             return false;
     }
     q.preparadas.insert(m);
     if (q.columnas.empty())
         return true;
-    if (!nativa(QStringLiteral("DELETE FROM ") + kCandidatos) ||
-        !nativa(
-            QStringLiteral("INSERT OR IGNORE INTO ") + kCandidatos +
-            QStringLiteral(" (Id, Codigo) SELECT A.ID, TRIM(A.IDARTICULO) FROM V_AV_AzeciosProvHis H JOIN "
-                           "V_MA_ARTICULOS A ON A.IDARTICULO = H.IdArticulo WHERE H.Tipo = 'A' AND "
-                           "H.Transmision = ") +
-            num(m)) ||
-        (q.creadosDe == m &&
-         !nativa(QStringLiteral("INSERT OR IGNORE INTO ") + kCandidatos +
-                 QStringLiteral(
-                     " (Id, Codigo) SELECT A.ID, TRIM(A.IDARTICULO) FROM V_MA_ARTICULOS A WHERE A.ID IN "
-                     "(SELECT Id FROM temp.\"#AnulacionCreados\")"))))
+    if (!nativa(QStringLiteral("DELETE FROM %1").arg(kCandidatos)) ||
+        !nativa(QStringLiteral(R"(
+                INSERT OR IGNORE INTO %1 (Id, Codigo)
+                SELECT A.ID, TRIM(A.IDARTICULO) FROM V_AV_AzeciosProvHis H
+                JOIN V_MA_ARTICULOS A ON A.IDARTICULO = H.IdArticulo
+                WHERE H.Tipo = 'A' AND H.Transmision = ?)")
+                    .arg(kCandidatos),
+                {ado::Value(m)}) ||
+        (q.creadosDe == m && !nativa(QStringLiteral(R"(
+                INSERT OR IGNORE INTO %1 (Id, Codigo)
+                SELECT A.ID, TRIM(A.IDARTICULO) FROM V_MA_ARTICULOS A WHERE A.ID IN (SELECT Id FROM %2))")
+                                         .arg(kCandidatos, kTablaCreados))))
         return false;
+    // Each column read once, in whatever form it holds the code (its own statement begins as these do:
+    // whoever reads the undo's statements knows them by that).
     for (const ColumnaQueNombra& c : q.columnas) {
         const QString columna = QStringLiteral("M.") + citado(c.columna, true);
         const QString tabla = QStringLiteral("main.") + citado(c.tabla, true);
-        if (!nativa(c.porId
-                        ? QStringLiteral("INSERT OR IGNORE INTO ") + kNombradosId +
-                              QStringLiteral(" (Id) SELECT ") + columna + QStringLiteral(" FROM ") + tabla +
-                              QStringLiteral(" M WHERE ") + columna + QStringLiteral(" IN (SELECT Id FROM ") +
-                              kCandidatos + QLatin1Char(')')
-                        : QStringLiteral("INSERT OR IGNORE INTO ") + kNombrados +
-                              QStringLiteral(" (Codigo) SELECT TRIM(") + columna + QStringLiteral(") FROM ") +
-                              tabla + QStringLiteral(" M WHERE TRIM(") + columna +
-                              QStringLiteral(") COLLATE ") + coleccion +
-                              QStringLiteral(" IN (SELECT Codigo FROM ") + kCandidatos + QLatin1Char(')')))
+        if (!nativa(
+                c.porId
+                    ? QStringLiteral(
+                          R"(INSERT OR IGNORE INTO %1 (Id) SELECT %2 FROM %3 M WHERE %2 IN (SELECT Id FROM %4))")
+                          .arg(kNombradosId, columna, tabla, kCandidatos)
+                    : QStringLiteral(
+                          R"(INSERT OR IGNORE INTO %1 (Codigo) SELECT TRIM(%2) FROM %3 M WHERE TRIM(%2) COLLATE %4 IN (SELECT Codigo FROM %5))")
+                          .arg(kNombrados, columna, tabla, coleccion, kCandidatos)))
             return false;
     }
     return true;
@@ -339,15 +346,17 @@ SentenciaDialecto SentenciaCreadosAnterior(int n, const QuienesNombran& nombran)
             QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosGrabados W WHERE W.IdArticulo = H.IdArticulo "
                            "AND W.IdLista = '' AND W.TipoLista = '' AND ") +
             registroPosterior(
-                n, isnull(sqlite) + QStringLiteral("A.DESCRIPCION,'') <> ") + isnull(sqlite) +
-                       QStringLiteral("W.Descripcion,'') OR ") +
-                       difieren(paresRegistro(Clase::Articulo, QStringLiteral("A"), sqlite), sqlite)) +
+                n,
+                isnull(sqlite) + QStringLiteral("A.DESCRIPCION,'') <> ") + isnull(sqlite) +
+                    QStringLiteral("W.Descripcion,'') OR ") +
+                    difieren(paresRegistro(Clase::Articulo, QStringLiteral("A"), sqlite), sqlite),
+                sqlite) +
             QLatin1Char(')');
         const QString despues =
             QStringLiteral(
                 "EXISTS (SELECT 1 FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L ON L.Transmision = "
                 "T.Transmision AND L.IdArticulo = H.IdArticulo WHERE T.Tipo = 'P' AND T.Transmision > ") +
-            num(n) + posteriorVigente() + QStringLiteral(") OR EXISTS (SELECT 1 FROM ") +
+            num(n) + posteriorVigente(sqlite) + QStringLiteral(") OR EXISTS (SELECT 1 FROM ") +
             (sqlite ? kTablaPosterioresSqlite : kTablaPosteriores) +
             QStringLiteral(" Y WHERE Y.IdArticulo = H.IdArticulo) OR ") + registro;
         const QString versiones =
@@ -515,16 +524,19 @@ bool completarCreados(QuienesNombran& nombran, bool seguidas, ResultadoAnulacion
     if (!seguidas)
         return true;
     ado::BatchResult altas;
-    if (!correr(soloSqlite(QStringLiteral("SELECT DISTINCT Alta FROM ") + kPaso +
-                           QStringLiteral(" WHERE Clase = 1 AND Estado = 'D' AND Alta IS NOT NULL")),
+    if (!correr(soloSqlite(
+                    QStringLiteral("SELECT DISTINCT Alta FROM %1 WHERE Clase = 1 AND Estado = 'D' AND Alta "
+                                   "IS NOT NULL")
+                        .arg(kPaso)),
                 {}, altas, error))
         return false;
     if (altas.rows)
         for (const auto& fila : altas.rows->rows)
-            if (!borrarCreados(static_cast<int>(fila.at(0).toInt64()),
-                               QStringLiteral("SELECT IdFila FROM ") + kPaso +
-                                   QStringLiteral(" WHERE Clase = 1 AND Estado = 'D' AND Alta = ?"),
-                               {fila.at(0)}, true, nombran, r, error))
+            if (!borrarCreados(
+                    static_cast<int>(fila.at(0).toInt64()),
+                    QStringLiteral("SELECT IdFila FROM %1 WHERE Clase = 1 AND Estado = 'D' AND Alta = ?")
+                        .arg(kPaso),
+                    {fila.at(0)}, true, nombran, r, error))
                 return false;
     return true;
 }
@@ -542,17 +554,17 @@ bool completarCreadosAnterior(QuienesNombran& nombran, ResultadoAnulacion& r, QS
         return false;
     if (!altas.rows || altas.rows->rows.empty())
         return true;
-    if (!correr(soloSqlite(QStringLiteral("SELECT DISTINCT Transmision FROM ") + kAltasCadena), {}, altas,
-                error))
+    if (!correr(soloSqlite(QStringLiteral("SELECT DISTINCT Transmision FROM %1").arg(kAltasCadena)), {},
+                altas, error))
         return false;
     if (altas.rows)
         for (const auto& f : altas.rows->rows)
-            if (!borrarCreados(static_cast<int>(f.at(0).toInt64()),
-                               QStringLiteral("SELECT IdFila FROM ") + kAltasCadena +
-                                   QStringLiteral(" WHERE Transmision = ?"),
-                               {f.at(0)}, true, nombran, r, error))
+            if (!borrarCreados(
+                    static_cast<int>(f.at(0).toInt64()),
+                    QStringLiteral("SELECT IdFila FROM %1 WHERE Transmision = ?").arg(kAltasCadena),
+                    {f.at(0)}, true, nombran, r, error))
                 return false;
-    return EjecutarSqlAnulacion(soloSqlite(QStringLiteral("DELETE FROM ") + kAltasCadena), error);
+    return EjecutarSqlAnulacion(soloSqlite(QStringLiteral("DELETE FROM %1").arg(kAltasCadena)), error);
 }
 
 // The articles a reception with versions created: those its stretches gave IDs to and those it

@@ -42,6 +42,9 @@ SentenciaDialecto soloSqlite(const QString& sql);
 // The first row of a query (empty when it gave none).
 bool leerFila(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores,
               std::vector<ado::Value>& fila, QString& error);
+// The first field of the first row of a query with values (Null when there is none).
+bool leerValor(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores, ado::Value& valor,
+               QString& error);
 // Counts read together in one row: a failed reading, or a row that is not there, is an error,
 // never 0.
 bool leerCuentas(const SentenciaDialecto& consulta, const std::vector<ado::Value>& valores,
@@ -137,8 +140,15 @@ int claseDeVersion(Clase c);
 Pares paresRegistro(Clase c, const QString& fila, bool sqlite);
 
 // --- Receptions and versions -------------------------------------------------------------------
-// Reception `transmision` (an expression) was undone: by an undo's record of it, or by its mark.
-QString recepcionDeshecha(const QString& transmision);
+// The receptions undone, taken once for each undo (tomarDeshechas): those an undo's record names, and
+// those whose remark is the mark an undo leaves (an undo of a program that kept no record left only
+// that), read by the rule MarcaDeAnulacion reads it with. The table stays with the connection, for
+// whoever reads the undo's statements after it.
+inline const QString kTablaDeshechas = QStringLiteral("#AnulacionDeshechas");
+inline const QString kTablaDeshechasSqlite = QStringLiteral("temp.\"#AnulacionDeshechas\"");
+bool tomarDeshechas(QString& error);
+// Reception `transmision` (an expression) was undone (see kTablaDeshechas).
+QString recepcionDeshecha(const QString& transmision, bool sqlite);
 // The first version given after reception n, made without versions, ended.
 QString primeraVersionDespues(int n);
 bool fijarAntesDeLasVersiones(int n, QString& error);
@@ -149,9 +159,9 @@ QString versionDe(int n, const QString& version);
 // Whether reception n recorded what it wrote by the versions of this program.
 QString SentenciaConVersiones(int n);
 // A record of what reception W.Transmision wrote that says the row changed after reception n.
-QString registroPosterior(int n, const QString& difiere);
+QString registroPosterior(int n, const QString& difiere, bool sqlite);
 // The later reception T counts for what it copied unless it was undone.
-QString posteriorVigente();
+QString posteriorVigente(bool sqlite);
 
 // --- Rows of a step ----------------------------------------------------------------------------
 // A sale draft written or deleted, for the points of sale once the step commits.
@@ -162,8 +172,6 @@ bool siguientePasoSnapshot(int n, const ado::Value& desde, ado::Value& hasta, lo
 // The rows of another table (`P`, `B`) that belong to a copied article (S), under the code as the
 // article holds it or (`otraDisposicion`) under its other layout.
 QString deArticuloCopiado(const QString& alias, bool otraDisposicion);
-// A snapshot row of reception n (alias C) for the row `fila` by the codes it holds.
-QString conNota(int n, const QString& fila, const QString& columnaLista, const QString& tipos);
 // The price-list rows of the step's copied articles that the snapshot holds no copy of.
 bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, bool conNotas,
                           bool conPaso, QString& error);

@@ -69,11 +69,10 @@ QString ObservacionRecepcion(int n)
 {
     ado::Value valor;
     QString error;
-    ValorEscalarSql(
-        {QStringLiteral("SELECT OBSERVACIONES FROM MV_TRANSMISIONES WHERE TIPO = 'P' AND TRANSMISION = ") +
-             num(n),
+    leerValor(
+        {QStringLiteral("SELECT OBSERVACIONES FROM MV_TRANSMISIONES WHERE TIPO = 'P' AND TRANSMISION = ?"),
          QString()},
-        valor, error);
+        {ado::Value(n)}, valor, error);
     return TextoCampo(valor).trimmed();
 }
 
@@ -91,9 +90,8 @@ bool RecepcionAnulada(int n)
 {
     ado::Value registro;
     QString error;
-    if (ValorEscalarSql(
-            {QStringLiteral("SELECT 1 FROM V_AV_AzeciosAnuladas WHERE Transmision = ") + num(n), QString()},
-            registro, error) &&
+    if (leerValor({QStringLiteral("SELECT 1 FROM V_AV_AzeciosAnuladas WHERE Transmision = ?"), QString()},
+                  {ado::Value(n)}, registro, error) &&
         !registro.isNull())
         return true;
     conexion().errors().clear();
@@ -246,6 +244,8 @@ bool leerQueDejo(Anulacion& a)
 bool prepararAnulacion(Anulacion& a)
 {
     ResultadoAnulacion& r = a.r;
+    if (!tomarDeshechas(a.error))
+        return false;
     r.desdeSnapshot = a.copias || !a.cambios || a.conVersiones;
     r.anteriorAlRegistro = !a.conVersiones;
     if (enSqlite()) {

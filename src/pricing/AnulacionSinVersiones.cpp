@@ -22,19 +22,19 @@ namespace anulacion {
 // A record of what reception W.Transmision wrote that says the row changed after reception n: a
 // later reception's that was not undone, or n's own when the row no longer holds it (or n found
 // someone else's write there, or left the row).
-QString registroPosterior(int n, const QString& difiere)
+QString registroPosterior(int n, const QString& difiere, bool sqlite)
 {
     return QStringLiteral("W.Transmision >= ") + num(n) + QStringLiteral(" AND (W.Transmision > ") + num(n) +
-           QStringLiteral(" AND NOT ") + recepcionDeshecha(QStringLiteral("W.Transmision")) +
+           QStringLiteral(" AND NOT ") + recepcionDeshecha(QStringLiteral("W.Transmision"), sqlite) +
            QStringLiteral(" OR W.Transmision = ") + num(n) +
            QStringLiteral(" AND (W.Ajeno = 1 OR W.Quedo = 1 OR ") + difiere + QStringLiteral("))");
 }
 
 // The later reception T counts for what it copied unless it was undone: its undo gave back what it
 // wrote, and where the row no longer holds what T found, that tells (see comoLaHalloLaSiguiente).
-QString posteriorVigente()
+QString posteriorVigente(bool sqlite)
 {
-    return QStringLiteral(" AND NOT ") + recepcionDeshecha(QStringLiteral("T.Transmision"));
+    return QStringLiteral(" AND NOT ") + recepcionDeshecha(QStringLiteral("T.Transmision"), sqlite);
 }
 
 namespace {
@@ -110,6 +110,7 @@ QString filasDelGrupo(const QString& t0, const QString& t1, bool sqlite)
                     QStringLiteral("X.IdArticulo"), kAnchoArticulo, sqlite) +
            QStringLiteral(" AND FW.Id = ") + filaHistorial(false, true, t0, t1, sqlite);
 }
+
 // The row (alias of kind c) holds the copy that the first reception after n to copy it took, the
 // value that stood before that one: a later reception that was undone left the row as it found it.
 // (A later reception that was not undone keeps the row whatever it holds.)
@@ -133,10 +134,12 @@ QString comoLaHalloLaSiguiente(int n, Clase c, bool sqlite)
     const QString clave = QStringLiteral(".IdArticulo = S.IdArticulo AND %1.IdLista = S.IdLista AND "
                                          "%1.TipoLista = S.TipoLista");
     // Where no later reception that stands copied the row (see libreDespues), the first later one that
-    // copied it is the first undone one that did: sought among the undos' records, through their key.
+    // copied it is the first undone one that did (by an undo's record or its mark alone): sought among
+    // the undone receptions, through their key.
     return QStringLiteral("NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = (SELECT "
-                          "MIN(Z.Transmision) FROM V_AV_AzeciosAnuladas Z JOIN V_AV_AzeciosSnapshot L2 ON "
-                          "L2.Transmision = Z.Transmision AND L2") +
+                          "MIN(Z.Transmision) FROM ") +
+           (sqlite ? kTablaDeshechasSqlite : kTablaDeshechas) +
+           QStringLiteral(" Z JOIN V_AV_AzeciosSnapshot L2 ON L2.Transmision = Z.Transmision AND L2") +
            clave.arg(QStringLiteral("L2")) + QStringLiteral(" WHERE Z.Transmision > ") + num(n) +
            QStringLiteral(") AND L") + clave.arg(QStringLiteral("L")) + QStringLiteral(" AND ") +
            difieren(p, sqlite) + QLatin1Char(')');
@@ -153,7 +156,7 @@ QString libreDespues(int n, Clase c, bool sqlite)
                 QStringLiteral(" X WHERE X.IdArticulo = S.IdArticulo) AND NOT EXISTS (SELECT 1 FROM "
                                "V_AV_AzeciosGrabados W WHERE W.IdArticulo = S.IdArticulo AND W.IdLista = "
                                "S.IdLista AND W.TipoLista = S.TipoLista AND ") +
-                registroPosterior(n, difieren(paresRegistro(c, fila, sqlite), sqlite)) +
+                registroPosterior(n, difieren(paresRegistro(c, fila, sqlite), sqlite), sqlite) +
                 QStringLiteral(") AND ") + comoLaHalloLaSiguiente(n, c, sqlite);
     if (sqlite)
         r += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + QLatin1String(kVersionTable) +
@@ -162,6 +165,7 @@ QString libreDespues(int n, Clase c, bool sqlite)
              QLatin1Char(')');
     return r;
 }
+
 QString sinHistoriaPosterior(bool sqlite)
 {
     return QStringLiteral("NOT EXISTS (SELECT 1 FROM ") +
@@ -308,6 +312,7 @@ SentenciaDialecto SentenciaRestaurarBorradores(int n)
                            "'V' AND B.idLista = S.IdLista AND ") +
             condicion(true)};
 }
+
 SentenciaDialecto SentenciaCrearSiguientes()
 {
     return {QStringLiteral("CREATE TABLE ") + kTablaSiguientes +
@@ -322,10 +327,11 @@ SentenciaDialecto SentenciaSiguientes(int n)
                 QStringLiteral(" (IdArticulo, Transmision) SELECT L.IdArticulo, MIN(L.Transmision) FROM "
                                "MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L ON L.Transmision = "
                                "T.Transmision WHERE T.Tipo = 'P' AND T.Transmision > ") +
-                num(n) + posteriorVigente() +
+                num(n) + posteriorVigente(false) +
                 QStringLiteral(" AND L.IdArticulo > ? AND L.IdArticulo <= ? GROUP BY L.IdArticulo"),
             QString()};
 }
+
 SentenciaDialecto SentenciaProximaRecepcion(int n)
 {
     return {
@@ -443,10 +449,9 @@ bool ventanaRecepcion(int n, QDateTime& t0, QDateTime& t1, QString& error)
 {
     std::vector<ado::Value> inicio;
     if (!leerFila(
-            {QStringLiteral("SELECT Fecha, Hora FROM MV_TRANSMISIONES WHERE TIPO = 'P' AND TRANSMISION = ") +
-                 num(n),
+            {QStringLiteral("SELECT Fecha, Hora FROM MV_TRANSMISIONES WHERE TIPO = 'P' AND TRANSMISION = ?"),
              QString()},
-            {}, inicio, error))
+            {ado::Value(n)}, inicio, error))
         return false;
     if (inicio.size() < 2) {
         error = QStringLiteral("No se encontro la sincronizacion ") + num(n) + QLatin1Char('.');
@@ -474,6 +479,7 @@ bool ventanaRecepcion(int n, QDateTime& t0, QDateTime& t1, QString& error)
     }
     return true;
 }
+
 // The articles of the rebuild (X) that something after the reception shows changed: a later
 // reception's copy or record, a price history row after its time, or (on the embedded database) a
 // version since the versions began. Their prices are not rebuilt.
@@ -502,23 +508,22 @@ bool sinVersionReconstruida(qint64 version, const std::vector<ado::Value>& grupo
 {
     if (!enSqlite() || version <= 0)
         return true;
-    const QString versiones = QLatin1String(kVersionTable);
-    const QString propia =
-        QStringLiteral(" WHERE Version = ") + QString::number(version) + QStringLiteral(" AND Fila IN (");
-    return EjecutarSqlAnulacion(
-               soloSqlite(QStringLiteral("DELETE FROM ") + versiones + propia +
-                          QStringLiteral("SELECT A.ID * 4 + 1 FROM ") + kTablaXSqlite +
-                          QStringLiteral(" X JOIN V_MA_ARTICULOS A ON A.IDARTICULO = X.IdArticulo WHERE ") +
-                          grupoDeX() + QLatin1Char(')')),
-               error, grupo) &&
+    const ado::Value propia(static_cast<std::int64_t>(version));
+    return EjecutarSqlAnulacion(soloSqlite(QStringLiteral(R"(
+               DELETE FROM %1 WHERE Version = ? AND Fila IN (
+                   SELECT A.ID * 4 + 1 FROM %2 X JOIN V_MA_ARTICULOS A ON A.IDARTICULO = X.IdArticulo
+                   WHERE X.Orden > ? AND X.Orden <= ?))")
+                                               .arg(QLatin1String(kVersionTable), kTablaXSqlite)),
+                                error, {propia, grupo[0], grupo[1]}) &&
            EjecutarSqlAnulacion(
-               soloSqlite(QStringLiteral("DELETE FROM ") + versiones + propia +
-                          QStringLiteral("SELECT P.ID * 4 + 2 FROM ") + kTablaXSqlite +
-                          QStringLiteral(" X JOIN V_MA_PRECIOS P ON ") +
-                          codigoDe(QStringLiteral("P.IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
-                                   QStringLiteral("X.IdArticulo"), kAnchoArticulo, true) +
-                          QStringLiteral(" WHERE ") + grupoDeX() + QLatin1Char(')')),
-               error, grupo);
+               soloSqlite(QStringLiteral(R"(
+               DELETE FROM %1 WHERE Version = ? AND Fila IN (
+                   SELECT P.ID * 4 + 2 FROM %2 X JOIN V_MA_PRECIOS P ON %3
+                   WHERE X.Orden > ? AND X.Orden <= ?))")
+                              .arg(QLatin1String(kVersionTable), kTablaXSqlite,
+                                   codigoDe(QStringLiteral("P.IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"),
+                                            QStringLiteral("X.IdArticulo"), kAnchoArticulo, true))),
+               error, {propia, grupo[0], grupo[1]});
 }
 
 // The rebuild from the histories, in groups of the reception's articles (X, taken once and
@@ -604,6 +609,7 @@ bool reconstruir(int n, const QString& columnaProveedor, const QDateTime& t0, co
     quitarArticulosHistorial();
     return hecho;
 }
+
 // --- A reception made before the versions (continued) -----------------------------------------
 
 // The rows of one kind of the step's copies (`desde`: the copies beside their rows, `copias` the
@@ -681,14 +687,14 @@ bool sinVersionPropia(int n, Clase c, const std::vector<ado::Value>& paso, qint6
                                              "S.TipoLista AND P.IDARTICULO = S.IdArticulo")
                             : QStringLiteral("B.IDARTICULO = S.IdArticulo AND B.TIPOLISTA = 'V' AND "
                                              "B.idLista = S.IdLista");
-    return EjecutarSqlAnulacion(
-        soloSqlite(QStringLiteral("DELETE FROM ") + QLatin1String(kVersionTable) +
-                   QStringLiteral(" WHERE Version = ") + QString::number(version) +
-                   QStringLiteral(" AND Fila IN (SELECT ") + fila + QStringLiteral(".ID * 4 + ") +
-                   QString::number(claseDeVersion(c)) + QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN ") +
-                   tablaDe(c) + QLatin1Char(' ') + fila + QStringLiteral(" ON ") + une +
-                   QStringLiteral(" WHERE ") + pasoSnapshot(n, QStringLiteral("S")) + QLatin1Char(')')),
-        error, paso);
+    return EjecutarSqlAnulacion(soloSqlite(QStringLiteral(R"(
+               DELETE FROM %1 WHERE Version = ? AND Fila IN (
+                   SELECT %2.ID * 4 + ? FROM V_AV_AzeciosSnapshot S JOIN %3 %2 ON %4
+                   WHERE S.Transmision = ? AND S.IdArticulo > ? AND S.IdArticulo <= ?))")
+                                               .arg(QLatin1String(kVersionTable), fila, tablaDe(c), une)),
+                                error,
+                                {ado::Value(static_cast<std::int64_t>(version)),
+                                 ado::Value(claseDeVersion(c)), ado::Value(n), paso[0], paso[1]});
 }
 
 // The undo of a reception made without versions completes, on the embedded database, what the undos
@@ -709,29 +715,30 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
     };
     const QString fila = aliasDe(c);
     const QString tabla = tablaDe(c);
-    const QString clase = QString::number(claseDeVersion(c));
     const QString une = c == Clase::Articulo
                             ? QStringLiteral("A.IDARTICULO = S.IdArticulo")
                             : QStringLiteral("P.IDLISTA = S.IdLista AND IFNULL(P.TIPOLISTA,'') = "
                                              "S.TipoLista AND P.IDARTICULO = S.IdArticulo");
     const QString copias = c == Clase::Articulo ? copiaDeArticulo(n) : copiaDeFila(n);
-    if (!nativa(
-            QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionCadena\" (IdFila INTEGER PRIMARY "
-                           "KEY, IdArticulo TEXT COLLATE SQLSERVER_CI, IdLista TEXT COLLATE SQLSERVER_CI, "
-                           "TipoLista TEXT COLLATE SQLSERVER_CI, Hasta INTEGER NOT NULL, Previa INTEGER)")) ||
-        !nativa(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionAltasCadena\" (IdFila INTEGER "
-                               "PRIMARY KEY, Transmision INTEGER NOT NULL)")) ||
-        !nativa(QStringLiteral("DELETE FROM ") + kCadena) ||
-        // The rows of the step's copies this undo just wrote.
-        !nativa(QStringLiteral("INSERT OR IGNORE INTO ") + kCadena +
-                    QStringLiteral(" (IdFila, IdArticulo, IdLista, TipoLista, Hasta) SELECT ") + fila +
-                    QStringLiteral(".ID, S.IdArticulo, S.IdLista, S.TipoLista, ") + num(n) +
-                    QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN ") + tabla + QLatin1Char(' ') + fila +
-                    QStringLiteral(" ON ") + une + QStringLiteral(" JOIN ") + QLatin1String(kVersionTable) +
-                    QStringLiteral(" V ON V.Fila = ") + fila + QStringLiteral(".ID * 4 + ") + clase +
-                    QStringLiteral(" AND V.Version = ") + QString::number(version) +
-                    QStringLiteral(" WHERE ") + copias,
-                paso))
+    if (!nativa(QStringLiteral(R"(
+            CREATE TEMP TABLE IF NOT EXISTS "#AnulacionCadena" (IdFila INTEGER PRIMARY KEY,
+                IdArticulo TEXT COLLATE SQLSERVER_CI, IdLista TEXT COLLATE SQLSERVER_CI,
+                TipoLista TEXT COLLATE SQLSERVER_CI, Hasta INTEGER NOT NULL, Previa INTEGER))")) ||
+        !nativa(QStringLiteral(R"(
+            CREATE TEMP TABLE IF NOT EXISTS "#AnulacionAltasCadena" (IdFila INTEGER PRIMARY KEY,
+                Transmision INTEGER NOT NULL))")) ||
+        !nativa(QStringLiteral("DELETE FROM %1").arg(kCadena)) ||
+        // The rows of the step's copies this undo just wrote (its own version), the copies in (?, ?].
+        !nativa(QStringLiteral(R"(
+            INSERT OR IGNORE INTO %1 (IdFila, IdArticulo, IdLista, TipoLista, Hasta)
+            SELECT %2.ID, S.IdArticulo, S.IdLista, S.TipoLista, ?
+            FROM V_AV_AzeciosSnapshot S
+            JOIN %3 %2 ON %4
+            JOIN %5 V ON V.Fila = %2.ID * 4 + ? AND V.Version = ?
+            WHERE %6)")
+                    .arg(kCadena, fila, tabla, une, QLatin1String(kVersionTable), copias),
+                {ado::Value(n), ado::Value(claseDeVersion(c)), ado::Value(static_cast<std::int64_t>(version)),
+                 paso[0], paso[1]}))
         return false;
     // And those it gave back without writing them: they held their copy already (taken before the
     // step's writes, see restaurarAnterior).
@@ -747,39 +754,40 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
     for (int nivel = 0; nivel < 1000; ++nivel) {
         // The latest earlier reception that recorded writing the row, while undone and its record
         // holds what the row holds now.
-        if (!nativa(
-                QStringLiteral("UPDATE ") + kCadena +
-                QStringLiteral(" SET Previa = (SELECT MAX(W.Transmision) FROM V_AV_AzeciosGrabados W WHERE "
-                               "W.IdArticulo = ") +
-                kCadena + QStringLiteral(".IdArticulo AND W.IdLista = ") + kCadena +
-                QStringLiteral(".IdLista AND W.TipoLista = ") + kCadena +
-                QStringLiteral(".TipoLista AND W.Transmision < ") + kCadena + QStringLiteral(".Hasta)")) ||
-            !nativa(QStringLiteral("DELETE FROM ") + kCadena +
-                    QStringLiteral(" AS X WHERE X.Previa IS NULL OR NOT ") +
-                    recepcionDeshecha(QStringLiteral("X.Previa")) +
-                    QStringLiteral(" OR NOT EXISTS (SELECT 1 FROM ") + tabla + QLatin1Char(' ') + fila +
-                    QStringLiteral(" JOIN V_AV_AzeciosGrabados W ON W.Transmision = "
-                                   "X.Previa AND W.IdArticulo = X.IdArticulo AND "
-                                   "W.IdLista = X.IdLista AND W.TipoLista = "
-                                   "X.TipoLista WHERE ") +
-                    fila + QStringLiteral(".ID = X.IdFila AND W.Ajeno = 0 AND W.Quedo = 0 AND NOT ") +
-                    difieren(registro, true) + QLatin1Char(')')))
+        if (!nativa(QStringLiteral(R"(
+                UPDATE %1 AS X SET Previa = (
+                    SELECT MAX(W.Transmision) FROM V_AV_AzeciosGrabados W
+                    WHERE W.IdArticulo = X.IdArticulo AND W.IdLista = X.IdLista AND W.TipoLista = X.TipoLista
+                      AND W.Transmision < X.Hasta))")
+                        .arg(kCadena)) ||
+            !nativa(QStringLiteral(R"(
+                DELETE FROM %1 AS X
+                WHERE X.Previa IS NULL OR NOT %2
+                   OR NOT EXISTS (SELECT 1 FROM %3 %4
+                                  JOIN V_AV_AzeciosGrabados W ON W.Transmision = X.Previa
+                                      AND W.IdArticulo = X.IdArticulo AND W.IdLista = X.IdLista
+                                      AND W.TipoLista = X.TipoLista
+                                  WHERE %4.ID = X.IdFila AND W.Ajeno = 0 AND W.Quedo = 0 AND NOT %5))")
+                        .arg(kCadena, recepcionDeshecha(QStringLiteral("X.Previa"), true), tabla, fila,
+                             difieren(registro, true))))
             return false;
         // An article that reception created (no copy of it): its undo's deletion is completed.
-        if (c == Clase::Articulo &&
-            (!nativa(
-                QStringLiteral("INSERT OR IGNORE INTO ") + kAltasCadena +
-                QStringLiteral(" (IdFila, Transmision) SELECT X.IdFila, X.Previa FROM ") + kCadena +
-                QStringLiteral(" X WHERE NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE "
-                               "L.Transmision = X.Previa AND L.IdArticulo = X.IdArticulo AND L.IdLista = "
-                               "X.IdLista AND L.TipoLista = X.TipoLista) AND EXISTS (SELECT 1 FROM "
-                               "V_AV_AzeciosProvHis H WHERE H.Transmision = X.Previa AND H.Tipo = 'A' AND "
-                               "H.IdArticulo = X.IdArticulo)"))))
+        if (c == Clase::Articulo && !nativa(QStringLiteral(R"(
+                INSERT OR IGNORE INTO %1 (IdFila, Transmision)
+                SELECT X.IdFila, X.Previa FROM %2 X
+                WHERE NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L
+                                  WHERE L.Transmision = X.Previa AND L.IdArticulo = X.IdArticulo
+                                    AND L.IdLista = X.IdLista AND L.TipoLista = X.TipoLista)
+                  AND EXISTS (SELECT 1 FROM V_AV_AzeciosProvHis H
+                              WHERE H.Transmision = X.Previa AND H.Tipo = 'A' AND H.IdArticulo = X.IdArticulo))")
+                                                .arg(kAltasCadena, kCadena)))
             return false;
-        if (!nativa(QStringLiteral("DELETE FROM ") + kCadena +
-                    QStringLiteral(" AS X WHERE NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE "
-                                   "L.Transmision = X.Previa AND L.IdArticulo = X.IdArticulo AND L.IdLista = "
-                                   "X.IdLista AND L.TipoLista = X.TipoLista)")))
+        if (!nativa(QStringLiteral(R"(
+                DELETE FROM %1 AS X
+                WHERE NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L
+                                  WHERE L.Transmision = X.Previa AND L.IdArticulo = X.IdArticulo
+                                    AND L.IdLista = X.IdLista AND L.TipoLista = X.TipoLista))")
+                        .arg(kCadena)))
             return false;
         ado::BatchResult nombres;
         if (!correr(
@@ -799,21 +807,24 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
             r.sinComprobar.agregar(TextoCampo(f.at(0)), TextoCampo(f.at(2)),
                                    c == Clase::Fila ? TextoCampo(f.at(1)) : QString());
         r.completadas += static_cast<long>(nombres.rows->rows.size());
-        const QString desde = QStringLiteral(" FROM ") + kCadena +
-                              QStringLiteral(" X JOIN V_AV_AzeciosSnapshot S ON S.Transmision = X.Previa AND "
-                                             "S.IdArticulo = X.IdArticulo AND S.IdLista = X.IdLista AND "
-                                             "S.TipoLista = X.TipoLista WHERE ") +
-                              fila + QStringLiteral(".ID = X.IdFila");
-        if (!nativa(c == Clase::Articulo
-                        ? QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET ") + asignacionesArticulo(true) +
-                              QStringLiteral(", FHULTIMOCOSTO = S.FhUltimoCosto") + desde
-                        : QStringLiteral("UPDATE V_MA_PRECIOS AS P SET ") + kAsignacionesFila + desde) ||
-            !nativa(QStringLiteral("UPDATE ") + kCadena +
-                    QStringLiteral(" SET Hasta = Previa, Previa = NULL")))
+        // Each row down to that reception's copy, and on to the reception before it.
+        if (!nativa(QStringLiteral(R"(
+                UPDATE %1 AS %2 SET %3
+                FROM %4 X
+                JOIN V_AV_AzeciosSnapshot S ON S.Transmision = X.Previa AND S.IdArticulo = X.IdArticulo
+                    AND S.IdLista = X.IdLista AND S.TipoLista = X.TipoLista
+                WHERE %2.ID = X.IdFila)")
+                        .arg(tabla, fila,
+                             c == Clase::Articulo ? asignacionesArticulo(true) +
+                                                        QStringLiteral(", FHULTIMOCOSTO = S.FhUltimoCosto")
+                                                  : kAsignacionesFila,
+                             kCadena)) ||
+            !nativa(QStringLiteral("UPDATE %1 SET Hasta = Previa, Previa = NULL").arg(kCadena)))
             return false;
     }
     return true;
 }
+
 // The copies of one kind of a step of a reception made before the versions: counted, those nothing
 // after it shows changed written back (named: nothing told whether another program wrote them before
 // the versions began), the others left and named.
@@ -852,26 +863,25 @@ bool restaurarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
     };
     if (c == Clase::Articulo) {
         const auto dejados = [&](bool sqlite) {
-            return QStringLiteral("INSERT INTO ") + (sqlite ? kTablaDejadosSqlite : kTablaDejados) +
-                   QStringLiteral(
-                       " (IdArticulo) SELECT DISTINCT S.IdArticulo FROM V_AV_AzeciosSnapshot S JOIN "
-                       "V_MA_ARTICULOS A ON A.IDARTICULO = S.IdArticulo WHERE ") +
-                   copiaDeArticulo(n) + QStringLiteral(" AND ") + articuloDifiere(sqlite) +
-                   QStringLiteral(" AND NOT (") + libre(n, c, sqlite, false) + QLatin1Char(')');
+            return QStringLiteral(R"(
+                INSERT INTO %1 (IdArticulo)
+                SELECT DISTINCT S.IdArticulo FROM V_AV_AzeciosSnapshot S
+                JOIN V_MA_ARTICULOS A ON A.IDARTICULO = S.IdArticulo
+                WHERE %2 AND %3 AND NOT (%4))")
+                .arg(sqlite ? kTablaDejadosSqlite : kTablaDejados, copiaDeArticulo(n),
+                     articuloDifiere(sqlite), libre(n, c, sqlite, false));
         };
         // Those with a price-list row left (its article not among them yet).
         const auto porFila = [&](bool tipoNulo, bool sqlite) {
-            const QString tabla = sqlite ? kTablaDejadosSqlite : kTablaDejados;
-            return QStringLiteral("INSERT INTO ") + tabla +
-                   QStringLiteral(
-                       " (IdArticulo) SELECT DISTINCT S.IdArticulo FROM V_AV_AzeciosSnapshot S JOIN "
-                       "V_MA_PRECIOS P ON ") +
-                   claveDeFila(tipoNulo) + QStringLiteral(" WHERE ") + copiaDeFila(n) +
-                   (tipoNulo ? QStringLiteral(" AND S.TipoLista = ''")
-                             : QStringLiteral(" AND S.TipoLista <> ''")) +
-                   QStringLiteral(" AND ") + filaDifiere(sqlite) + QStringLiteral(" AND NOT (") +
-                   libre(n, Clase::Fila, sqlite) + QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM ") +
-                   tabla + QStringLiteral(" D WHERE D.IdArticulo = S.IdArticulo)");
+            return QStringLiteral(R"(
+                INSERT INTO %1 (IdArticulo)
+                SELECT DISTINCT S.IdArticulo FROM V_AV_AzeciosSnapshot S
+                JOIN V_MA_PRECIOS P ON %2
+                WHERE %3 AND S.TipoLista %4 '' AND %5 AND NOT (%6)
+                  AND NOT EXISTS (SELECT 1 FROM %1 D WHERE D.IdArticulo = S.IdArticulo))")
+                .arg(sqlite ? kTablaDejadosSqlite : kTablaDejados, claveDeFila(tipoNulo), copiaDeFila(n),
+                     tipoNulo ? QStringLiteral("=") : QStringLiteral("<>"), filaDifiere(sqlite),
+                     libre(n, Clase::Fila, sqlite));
         };
         if (!EjecutarSqlAnulacion({QStringLiteral("DELETE FROM ") + kTablaDejados, QString()}, error) ||
             !EjecutarSqlAnulacion({dejados(false), dejados(true)}, error, paso) ||
@@ -1012,12 +1022,10 @@ bool prepararPasosSinVersiones(Anulacion& a, bool& completar)
     if (!enSqlite())
         return true;
     std::vector<ado::Value> hay;
-    if (!leerFila(soloSqlite(QStringLiteral(R"(SELECT 1 WHERE EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z
-                                                   WHERE Z.Transmision < ?)
-                                               OR EXISTS (SELECT 1 FROM MV_TRANSMISIONES T
-                                                   WHERE T.Tipo = 'P' AND T.Transmision < ?
-                                                   AND T.OBSERVACIONES LIKE 'ANULA %'))")),
-                  {ado::Value(a.n), ado::Value(a.n)}, hay, a.error))
+    if (!leerFila(
+            soloSqlite(QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM %1 Z WHERE Z.Transmision < ?)")
+                           .arg(kTablaDeshechasSqlite)),
+            {ado::Value(a.n)}, hay, a.error))
         return false;
     completar = !hay.empty();
     return true;

@@ -236,12 +236,11 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
     // shows the row changed: no later reception copied the article (taken for the step), no record
     // of a reception of the version before says it changed, no price history row after the
     // reception's time names the article.
-    // A reception undone: by an undo's record of it, or by an earlier version's mark.
+    // A reception undone: by an undo's record of it, or by an earlier version's mark (both taken once
+    // for the undo).
     const auto deshecha = [](const QString& t) {
-        return QStringLiteral("(EXISTS (SELECT 1 FROM V_AV_AzeciosAnuladas Z WHERE Z.Transmision = ") + t +
-               QStringLiteral(") OR EXISTS (SELECT 1 FROM MV_TRANSMISIONES TA WHERE TA.Tipo = 'P' AND "
-                              "TA.Transmision = ") +
-               t + QStringLiteral(" AND TA.OBSERVACIONES LIKE 'ANULA %'))");
+        return QStringLiteral("EXISTS (SELECT 1 FROM #AnulacionDeshechas D WHERE D.Transmision = ") + t +
+               QLatin1Char(')');
     };
     EXPECT_EQ(
         SentenciaSiguientes(7).sqlServer,
@@ -261,7 +260,7 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
                QStringLiteral(" OR W.Transmision = 7 AND (W.Ajeno = 1 OR W.Quedo = 1 OR ") + registro +
                QStringLiteral(
                    "))) AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = "
-                   "(SELECT MIN(Z.Transmision) FROM V_AV_AzeciosAnuladas Z JOIN V_AV_AzeciosSnapshot L2 "
+                   "(SELECT MIN(Z.Transmision) FROM #AnulacionDeshechas Z JOIN V_AV_AzeciosSnapshot L2 "
                    "ON L2.Transmision = Z.Transmision AND L2.IdArticulo = S.IdArticulo AND L2.IdLista "
                    "= S.IdLista AND L2.TipoLista = S.TipoLista WHERE Z.Transmision > "
                    "7) AND L.IdArticulo = S.IdArticulo AND L.IdLista = S.IdLista AND L.TipoLista = "

@@ -1005,5 +1005,59 @@ TEST_F(ProcedenciaTest, ALaterUndoCompletesTheRowsItFindsAtTheirCopyToo)
     comparar(inicial, baseEntera());
 }
 
+// Two receptions of a program that kept no record of what it wrote (its copies alone) and no
+// versions, the later one (B) undone by that program: its copies written back, and its "ANULA" mark
+// alone, no record of the undo. Another program then wrote article 1's cost, before the versions
+// began. The earlier reception's undo finds B undone by its mark: article 1 no longer holds what B
+// found, and stays with its rows, named; articles 2 and 3 and their rows go back to what stood
+// before the earlier reception.
+TEST_F(ProcedenciaTest, ALaterReceptionUndoneOnlyByItsMarkStillTellsWhatItFound)
+{
+    correr(QStringLiteral("100"));
+    const QStringList inicial = baseEntera();
+    const int a = correr(QStringLiteral("110"));
+    const int b = correr(QStringLiteral("120"));
+    const QString copias =
+        QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE S.Transmision = %1 AND ").arg(b);
+    otroPrograma(
+        QStringLiteral("UPDATE V_MA_ARTICULOS AS A SET COSTO = S.Costo, IMPUESTOS = S.Impuestos, PRECIO1 = "
+                       "S.Precio1, PRECIO2 = S.Precio2, PRECIO3 = S.Precio3, PRECIO4 = S.Precio4, PRECIO5 = "
+                       "S.Precio5, PRECIO6 = S.Precio6, PRECIO7 = S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = "
+                       "S.Utilidad, TASAIVA = S.TasaIVA, FHULTIMOCOSTO = S.FhUltimoCosto") +
+        copias +
+        QStringLiteral("S.IdLista = '' AND S.TipoLista = '' AND A.IDARTICULO = S.IdArticulo; UPDATE "
+                       "V_MA_PRECIOS AS P SET COSTO = S.Costo, PRECIO1 = S.Precio1, PRECIO2 = S.Precio2, "
+                       "PRECIO3 = S.Precio3, PRECIO4 = S.Precio4, PRECIO5 = S.Precio5, PRECIO6 = S.Precio6, "
+                       "PRECIO7 = S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = S.Utilidad") +
+        copias +
+        QStringLiteral(
+            "P.IDARTICULO = S.IdArticulo AND P.IDLISTA = S.IdLista AND P.TIPOLISTA = S.TipoLista; "
+            "UPDATE MV_TRANSMISIONES SET OBSERVACIONES = 'ANULA ana 15/12/2026 10:15' WHERE Tipo = "
+            "'P' AND Transmision = %1")
+            .arg(b));
+    otroPrograma(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 115 WHERE IDARTICULO = '%1'")
+                     .arg(codigo(QStringLiteral("1"))));
+    const QStringList trasOtro = baseEntera();
+    // All of it before the versions began, by programs that keep neither records nor versions.
+    base.execNative(QStringLiteral(
+        "DELETE FROM V_AV_AzeciosGrabados; DELETE FROM V_AV_AzeciosTramos; DELETE FROM V_AV_AzeciosAjenos; "
+        "DELETE FROM CORVINA_VERSIONES; UPDATE CORVINA_VERSION SET Desde = datetime('now', 'localtime', "
+        "'+1 minute')"));
+    ASSERT_TRUE(pricing::RecepcionAnulada(b));
+
+    pricing::ResultadoAnulacion r;
+    const QString mensaje = anular(a, &r);
+    SCOPED_TRACE(mensaje.toStdString());
+    EXPECT_TRUE(r.anteriorAlRegistro);
+    EXPECT_EQ(r.articulosCambiados.codigos, QStringList{QStringLiteral("K-1 (articulo 1)")});
+    EXPECT_EQ(r.filasCambiadas.cuenta, 0) << "named once, by the article";
+    EXPECT_EQ(r.articulos, 2);
+    EXPECT_EQ(r.filas, 4);
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
+    comparar(conFilasDe(conFilasDe(inicial, trasOtro, QStringLiteral("V_MA_ARTICULOS"), {1}), trasOtro,
+                        QStringLiteral("V_MA_PRECIOS"), {filaCompra(1), filaVenta(1)}),
+             baseEntera());
+}
+
 } // namespace
 } // namespace corvina::test
