@@ -681,9 +681,11 @@ bool sinVersionPropia(int n, Clase c, const std::vector<ado::Value>& paso, qint6
     if (!enSqlite() || version <= 0)
         return true;
     const QString fila = aliasDe(c);
+    // A price-list row is sought by its article ("+" keeps the list's code out of the search, which
+    // would otherwise walk the whole list for each copy).
     const QString une = c == Clase::Articulo ? QStringLiteral("A.IDARTICULO = S.IdArticulo")
                         : c == Clase::Fila
-                            ? QStringLiteral("P.IDLISTA = S.IdLista AND IFNULL(P.TIPOLISTA,'') = "
+                            ? QStringLiteral("+P.IDLISTA = S.IdLista AND IFNULL(P.TIPOLISTA,'') = "
                                              "S.TipoLista AND P.IDARTICULO = S.IdArticulo")
                             : QStringLiteral("B.IDARTICULO = S.IdArticulo AND B.TIPOLISTA = 'V' AND "
                                              "B.idLista = S.IdLista");
@@ -715,9 +717,10 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
     };
     const QString fila = aliasDe(c);
     const QString tabla = tablaDe(c);
+    // A price-list row is sought by its article (see sinVersionPropia).
     const QString une = c == Clase::Articulo
                             ? QStringLiteral("A.IDARTICULO = S.IdArticulo")
-                            : QStringLiteral("P.IDLISTA = S.IdLista AND IFNULL(P.TIPOLISTA,'') = "
+                            : QStringLiteral("+P.IDLISTA = S.IdLista AND IFNULL(P.TIPOLISTA,'') = "
                                              "S.TipoLista AND P.IDARTICULO = S.IdArticulo");
     const QString copias = c == Clase::Articulo ? copiaDeArticulo(n) : copiaDeFila(n);
     if (!nativa(QStringLiteral(R"(
