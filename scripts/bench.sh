@@ -281,6 +281,19 @@ $(printf '%s\n' "${peaks[@]}" | sort -g | tail -n 1) $(printf '%s\n' "${children
     "${rc:-0}" "$(echo "$bmed / $rmed" | bc -l)"
 }
 
+# compilacion <build folder>: the commit its sources were at ("con cambios sin confirmar" when they held changes not
+# committed), read from the folder's CMake cache, so that a figure names the builds it was measured
+# beside.
+compilacion() {
+  local fuente
+  fuente=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$1/CMakeCache.txt" 2>/dev/null)
+  if [ -z "$fuente" ] || ! git -C "$fuente" rev-parse --short=7 HEAD >/dev/null 2>&1; then
+    echo "commit desconocido ($1)"
+    return
+  fi
+  echo "commit $(git -C "$fuente" rev-parse --short=7 HEAD)$([ -n "$(git -C "$fuente" status --porcelain --untracked-files=no 2>/dev/null)" ] && echo " con cambios sin confirmar")"
+}
+
 bench_run() {
   local rows="${BENCH_ROWS:-100000}" runs="${BENCH_RUNS:-3}" ventas="${BENCH_VENTAS:-3}"
   local data="$BUILD_DIR/bench-data/run-s-$rows-v$ventas"
@@ -376,6 +389,7 @@ bench_run() {
   read -r omin omed omb <<<"$(stats "$tmp/ours")"
   read -r pmin pmed pmb <<<"$(stats "$tmp/prog")"
   echo "$rows filas, $runs lecturas de cada una: minimo / mediana de los segundos, pico de memoria; carga: $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "Compilaciones: la nuestra $(compilacion "$BUILD_DIR")$([ -n "$antes" ] && echo ", BENCH_ANTES $(compilacion "$antes")")"
   printf '%-28s: %8.3f / %8.3f s  %6.1f MB\n' "SQL por conjuntos" "$bmin" "$bmed" "$bmb"
   printf '%-28s: %8.3f / %8.3f s  %6.1f MB   %.2f veces la base\n' "Corvina sincronizacion" "$omin" "$omed" "$omb" \
     "$(echo "$omed / $bmed" | bc -l)"
@@ -425,7 +439,7 @@ bench_run() {
       na=$(instrucciones "$aexe" "$adata")
       printf ', BENCH_ANTES %.3f G: %.3f veces' "$(echo "$na / 1000000000" | bc -l)" "$(echo "$ni / $na" | bc -l)"
     fi
-    echo
+    echo "; carga al terminar: $(cut -d' ' -f1-3 /proc/loadavg)"
   fi
   echo "  base:        $(cat "$tmp/base.last")"
   echo "  sincronizar: $(cat "$tmp/ours.last")"
@@ -609,6 +623,7 @@ bench_completar() {
   med() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
   tmp=$(mktemp -d)
   echo "Anulacion que completa los articulos creados que dejo una anulacion anterior; $runs lecturas de cada una: minimo / mediana; carga: $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "Compilacion: $(compilacion "$BUILD_DIR")"
   for n in $sizes; do
     data="$BUILD_DIR/bench-data/completar-$n"
     if [ ! -f "$data/completar.db" ]; then
