@@ -332,10 +332,12 @@ QString primeraVersionDespues(int n)
            QStringLiteral(") z), 9223372036854775807) END)");
 }
 
-// Whether reception n, made without versions, was made before they began: decided once, before the
-// undo writes anything. The reception's row keeps its time to the minute only; its copies and its
-// history rows keep the second it took them, and the versions' beginning is kept to the second too.
-// One of the very second they began is taken for made before them: every version counts as later.
+// Which receptions up to n were made before the versions began: decided once, before the undo writes
+// anything (an undo completing an earlier undo asks it of the earlier reception too). A reception's
+// row keeps its time to the minute only; its copies and its history rows keep the second it took
+// them, and the versions' beginning is kept to the second too: the minute they began is told by
+// those. One of the very second they began is taken for made before them: every version counts as
+// later.
 bool fijarAntesDeLasVersiones(int n, QString& error)
 {
     if (!enSqlite())
@@ -347,12 +349,23 @@ bool fijarAntesDeLasVersiones(int n, QString& error)
                 WHERE R.Tipo = 'P' AND R.Transmision = ?1)), '')
         <= IFNULL((SELECT Desde FROM %2 WHERE Clave = 1), ''))")
                             .arg(kAntesDeVersiones, QLatin1String(kVersionCounterTable));
+    const QString anteriores = QStringLiteral(R"(INSERT OR IGNORE INTO %1 (Transmision)
+        SELECT R.Transmision FROM MV_TRANSMISIONES R, (SELECT Desde FROM %2 WHERE Clave = 1) D
+        WHERE R.Tipo = 'P' AND R.Transmision < ?1
+          AND (strftime('%Y-%m-%d %H:%M', datetime(date(R.Fecha) || ' ' || R.Hora)) < strftime('%Y-%m-%d %H:%M', D.Desde)
+               OR (strftime('%Y-%m-%d %H:%M', datetime(date(R.Fecha) || ' ' || R.Hora)) = strftime('%Y-%m-%d %H:%M', D.Desde)
+                   AND IFNULL(COALESCE(
+                         (SELECT datetime(MIN(FechaHora)) FROM V_AV_AzeciosSnapshot WHERE Transmision = R.Transmision),
+                         (SELECT datetime(MIN(FechaHora)) FROM V_AV_AzeciosProvHis WHERE Transmision = R.Transmision)),
+                       '') <= D.Desde)))")
+                                   .arg(kAntesDeVersiones, QLatin1String(kVersionCounterTable));
     return EjecutarSqlAnulacion(soloSqlite(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS "
                                                           "\"#AnulacionAntesDeVersiones\" (Transmision "
                                                           "INTEGER PRIMARY KEY)")),
                                 error) &&
            EjecutarSqlAnulacion(soloSqlite(QStringLiteral("DELETE FROM ") + kAntesDeVersiones), error) &&
-           EjecutarSqlAnulacion(soloSqlite(sql), error, {ado::Value(n)});
+           EjecutarSqlAnulacion(soloSqlite(sql), error, {ado::Value(n)}) &&
+           EjecutarSqlAnulacion(soloSqlite(anteriores), error, {ado::Value(n)});
 }
 
 // A version row V (the row's) says the row was written after reception n, made without versions.
