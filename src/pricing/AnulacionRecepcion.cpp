@@ -29,14 +29,20 @@ QStringList CargarControl()
         rs);
     if (!rs.isOpen())
         return lineas;
+    // The source's whole path where the reception kept it (a database before that column, or a
+    // reception of an older program, has only its first 100 characters).
+    const int completa = rs.fieldIndex(QStringLiteral("Ubicacion_Completa"));
     for (; !rs.eof(); rs.moveNext()) {
         const ado::Value fecha = rs.value(QStringLiteral("Fecha"));
+        QString ruta = completa >= 0 ? TextoCampo(rs.value(completa)).trimmed() : QString();
+        if (ruta.isEmpty())
+            ruta = TextoCampo(rs.value(QStringLiteral("UBICACION_ARCHIVO")));
         lineas << TextoCampo(rs.value(QStringLiteral("Transmision"))).leftJustified(8, u' ', true) +
                       QLatin1Char(' ') +
                       (fecha.isNull() ? QString() : Regional::formatDateTime(fecha.toDateTime())) +
                       QLatin1Char(' ') + TextoCampo(rs.value(QStringLiteral("Observaciones"))).trimmed() +
-                      QStringLiteral(" / ") + TextoCampo(rs.value(QStringLiteral("UBICACION_ARCHIVO"))) +
-                      QStringLiteral(" / ") + TextoCampo(rs.value(QStringLiteral("RESPONSABLE_RECEPCION")));
+                      QStringLiteral(" / ") + ruta + QStringLiteral(" / ") +
+                      TextoCampo(rs.value(QStringLiteral("RESPONSABLE_RECEPCION")));
     }
     gDB().CierraRecordset(rs);
     return lineas;

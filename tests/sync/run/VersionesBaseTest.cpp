@@ -277,6 +277,11 @@ TEST_F(VersionesBaseTest, AReceptionKeepsItsSourcesWholePath)
         correrLista(QStringLiteral("Proveedor"), carpeta.filePath(QStringLiteral("reportes")));
     ASSERT_TRUE(r.completa);
     EXPECT_EQ(pricing::RutaRecepcion(r.NroTransmision), archivo);
+    // The window's list of receptions shows it whole.
+    const QStringList recepciones = pricing::CargarControl();
+    ASSERT_FALSE(recepciones.isEmpty());
+    EXPECT_TRUE(recepciones.front().contains(QStringLiteral(" / ") + archivo + QStringLiteral(" / ")))
+        << recepciones.front().toStdString();
     EXPECT_EQ(leer(QStringLiteral("SELECT Ubicacion_Archivo FROM MV_TRANSMISIONES WHERE Transmision = %1")
                        .arg(r.NroTransmision)),
               archivo.left(100));
@@ -292,6 +297,11 @@ TEST_F(VersionesBaseTest, AReceptionKeepsItsSourcesWholePath)
     ASSERT_TRUE(otra.completa);
     EXPECT_EQ(pricing::RutaRecepcion(otra.NroTransmision), archivo);
     EXPECT_EQ(pricing::RutaRecepcion(r.NroTransmision), archivo.left(100).trimmed());
+    const QStringList despues = pricing::CargarControl();
+    ASSERT_GE(despues.size(), 2);
+    EXPECT_TRUE(despues.at(0).contains(QStringLiteral(" / ") + archivo + QStringLiteral(" / ")));
+    EXPECT_TRUE(despues.at(1).contains(QStringLiteral(" / ") + archivo.left(100) + QStringLiteral(" / ")))
+        << despues.at(1).toStdString();
 }
 
 } // namespace
