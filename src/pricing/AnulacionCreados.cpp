@@ -218,18 +218,29 @@ QString nombrado(const QuienesNombran& q, const QString& codigo, const QString& 
 // The article A's rows of another table (alias Q, the rows under the article's code or its other
 // layout) hold versions of reception n's only (`anterior`: n was made before the versions, and
 // they hold none).
+// Each layout is sought on its own (an index seek), and only where it differs from the code as the
+// article holds it: a list of the three as the seek's right side would make the statement build a
+// table of them for every article it reads.
 QString filasDeLaRecepcion(int n, const QString& tabla, int clase, const QString& columna, bool anterior)
 {
     const QString fila = QStringLiteral("Q.ID * 4 + ") + num(clase);
-    return QStringLiteral("NOT EXISTS (SELECT 1 FROM ") + tabla + QStringLiteral(" Q LEFT JOIN ") +
-           QLatin1String(kVersionTable) + QStringLiteral(" V ON V.Fila = ") + fila +
-           QStringLiteral(" WHERE Q.") + columna +
-           QStringLiteral(" IN (A.IDARTICULO, TRIM(A.IDARTICULO), SUBSTR('") +
-           QString(kAnchoArticulo, QLatin1Char(' ')) + QStringLiteral("' || TRIM(A.IDARTICULO), -") +
-           num(kAnchoArticulo) + QStringLiteral(")) AND ") +
-           (anterior ? versionPosterior(n)
-                     : QStringLiteral("NOT ") + versionDe(n, QStringLiteral("V.Version"))) +
-           QLatin1Char(')');
+    const QString deOtro =
+        (anterior ? versionPosterior(n) : QStringLiteral("NOT ") + versionDe(n, QStringLiteral("V.Version")));
+    const auto ninguna = [&](const QString& codigo) {
+        return QStringLiteral("NOT EXISTS (SELECT 1 FROM ") + tabla + QStringLiteral(" Q LEFT JOIN ") +
+               QLatin1String(kVersionTable) + QStringLiteral(" V ON V.Fila = ") + fila +
+               QStringLiteral(" WHERE Q.") + columna + QStringLiteral(" = ") + codigo +
+               QStringLiteral(" AND ") + deOtro + QLatin1Char(')');
+    };
+    const QString recortado = QStringLiteral("TRIM(A.IDARTICULO)");
+    const QString alineado = QStringLiteral("SUBSTR('") + QString(kAnchoArticulo, QLatin1Char(' ')) +
+                             QStringLiteral("' || TRIM(A.IDARTICULO), -") + num(kAnchoArticulo) +
+                             QLatin1Char(')');
+    // The comparison with the article's code takes the code's own collation, as the seek does: a
+    // layout equal to it finds the same rows.
+    return QLatin1Char('(') + ninguna(QStringLiteral("A.IDARTICULO")) + QStringLiteral(" AND (") + recortado +
+           QStringLiteral(" = A.IDARTICULO OR ") + ninguna(recortado) + QStringLiteral(") AND (") + alineado +
+           QStringLiteral(" = A.IDARTICULO OR ") + ninguna(alineado) + QStringLiteral("))");
 }
 
 // A list of "?" for `n` values.
@@ -291,26 +302,48 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
     if (enCadena && !hayFila(SentenciaConVersiones(n), conVersiones, error))
         return false;
     const bool anterior = !conVersiones;
+    // Each check of an article is a seek of its own: a table that holds no row at all (read in the
+    // step's own stretch, as the checks are) can hold none of the article's, and nothing is named
+    // while no column named any of the codes sought.
+    // Each table read to its first row, as columnasQueNombran reads the tables that may name one.
+    const auto primera = [](const QString& tabla) {
+        return QStringLiteral("(SELECT COUNT(*) FROM (SELECT 1 AS x FROM ") + tabla +
+               QStringLiteral(" LIMIT 1) z)");
+    };
+    std::vector<ado::Value> hay;
+    if (!leerFila(soloSqlite(QStringLiteral("SELECT ") + primera(QStringLiteral("V_MA_PRECIOS")) +
+                             QStringLiteral(", ") + primera(QStringLiteral("V_MA_PRECIOS_BORRADOR")) +
+                             QStringLiteral(", ") +
+                             (nombran.columnas.empty()
+                                  ? QStringLiteral("0")
+                                  : primera(kNombrados) + QStringLiteral(" + ") + primera(kNombradosId))),
+                  {}, hay, error))
+        return false;
+    const auto alguna = [&](std::size_t i) { return hay.size() > i && hay.at(i).toInt64() != 0; };
+    const auto filasDe = [&](std::size_t i, const QString& tabla, int clase) {
+        return alguna(i) ? QStringLiteral(" AND ") +
+                               filasDeLaRecepcion(n, tabla, clase, QStringLiteral("IDARTICULO"), anterior)
+                         : QString();
+    };
     ado::BatchResult leidos;
-    if (!correr(soloSqlite(
-                    QStringLiteral("SELECT A.ID, A.IDARTICULO, ") + proveedorDeArticulo(QStringLiteral("A")) +
-                    QStringLiteral(", CASE WHEN ") +
-                    (anterior ? QStringLiteral("NOT IFNULL(") + versionPosterior(n, QStringLiteral("VA")) +
-                                    QStringLiteral(", 0)")
-                              : versionDe(n, QStringLiteral("VA.Version"))) +
-                    QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosAjenos F WHERE F.Fila = ") +
-                    articulo + QStringLiteral(" AND F.Transmision = ") + num(n) + QStringLiteral(") AND ") +
-                    filasDeLaRecepcion(n, QStringLiteral("V_MA_PRECIOS"), 2, QStringLiteral("IDARTICULO"),
-                                       anterior) +
-                    QStringLiteral(" AND ") +
-                    filasDeLaRecepcion(n, QStringLiteral("V_MA_PRECIOS_BORRADOR"), 3,
-                                       QStringLiteral("IDARTICULO"), anterior) +
-                    QStringLiteral(" THEN 1 ELSE 0 END, CASE WHEN ") +
-                    nombrado(nombran, QStringLiteral("A.IDARTICULO"), QStringLiteral("A.ID"), true) +
-                    QStringLiteral(" THEN 1 ELSE 0 END FROM V_MA_ARTICULOS A LEFT JOIN ") +
-                    QLatin1String(kVersionTable) + QStringLiteral(" VA ON VA.Fila = ") + articulo +
-                    QStringLiteral(" WHERE A.ID IN (") + articulos + QLatin1Char(')')),
-                valores, leidos, error))
+    if (!correr(
+            soloSqlite(QStringLiteral("SELECT A.ID, A.IDARTICULO, ") +
+                       proveedorDeArticulo(QStringLiteral("A")) + QStringLiteral(", CASE WHEN ") +
+                       (anterior ? QStringLiteral("NOT IFNULL(") + versionPosterior(n, QStringLiteral("VA")) +
+                                       QStringLiteral(", 0)")
+                                 : versionDe(n, QStringLiteral("VA.Version"))) +
+                       QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosAjenos F WHERE F.Fila = ") +
+                       articulo + QStringLiteral(" AND F.Transmision = ") + num(n) + QLatin1Char(')') +
+                       filasDe(0, QStringLiteral("V_MA_PRECIOS"), 2) +
+                       filasDe(1, QStringLiteral("V_MA_PRECIOS_BORRADOR"), 3) +
+                       QStringLiteral(" THEN 1 ELSE 0 END, CASE WHEN ") +
+                       (alguna(2)
+                            ? nombrado(nombran, QStringLiteral("A.IDARTICULO"), QStringLiteral("A.ID"), true)
+                            : QStringLiteral("1 = 0")) +
+                       QStringLiteral(" THEN 1 ELSE 0 END FROM V_MA_ARTICULOS A LEFT JOIN ") +
+                       QLatin1String(kVersionTable) + QStringLiteral(" VA ON VA.Fila = ") + articulo +
+                       QStringLiteral(" WHERE A.ID IN (") + articulos + QLatin1Char(')')),
+            valores, leidos, error))
         return false;
     QStringList borrar;
     std::vector<std::int64_t> ids;
