@@ -1,11 +1,15 @@
 #include "pricing/AnulacionInterna.h"
 
 #include "data/CodigoDisposiciones.h"
+#include "platform/ado/SqliteFunctions.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/schema/FamilySchema.h"
 #include "pricing/RecepcionesPrecios.h"
 
 #include <QRegularExpression>
+
+#include <array>
+#include <string_view>
 
 // A created article goes (with its price-list rows and drafts) only while it and every row of it
 // hold what its reception left in them, and while no row of any table that names an article names
@@ -217,11 +221,12 @@ QString nombrado(const QuienesNombran& q, const QString& codigo, const QString& 
 
 // The article A's rows of another table (alias Q, the rows under the article's code or its other
 // layout) hold versions of reception n's only (`anterior`: n was made before the versions, and
-// they hold none).
-// Each layout is sought on its own (an index seek), and only where it differs from the code as the
-// article holds it: a list of the three as the seek's right side would make the statement build a
-// table of them for every article it reads.
-QString filasDeLaRecepcion(int n, const QString& tabla, int clase, const QString& columna, bool anterior)
+// they hold none). Each layout is sought on its own (an index seek), and only where it differs from
+// the code as the article holds it: a list of the three as the seek's right side would make the
+// statement build a table of them for every article it reads. Without `otras`, only the code as the
+// article holds it (see borrarCreados).
+QString filasDeLaRecepcion(int n, const QString& tabla, int clase, const QString& columna, bool anterior,
+                           bool otras)
 {
     const QString fila = QStringLiteral("Q.ID * 4 + ") + num(clase);
     const QString deOtro =
@@ -232,6 +237,8 @@ QString filasDeLaRecepcion(int n, const QString& tabla, int clase, const QString
                QStringLiteral(" WHERE Q.") + columna + QStringLiteral(" = ") + codigo +
                QStringLiteral(" AND ") + deOtro + QLatin1Char(')');
     };
+    if (!otras)
+        return ninguna(QStringLiteral("A.IDARTICULO"));
     const QString recortado = QStringLiteral("TRIM(A.IDARTICULO)");
     const QString alineado = QStringLiteral("SUBSTR('") + QString(kAnchoArticulo, QLatin1Char(' ')) +
                              QStringLiteral("' || TRIM(A.IDARTICULO), -") + num(kAnchoArticulo) +
@@ -241,6 +248,53 @@ QString filasDeLaRecepcion(int n, const QString& tabla, int clase, const QString
     return QLatin1Char('(') + ninguna(QStringLiteral("A.IDARTICULO")) + QStringLiteral(" AND (") + recortado +
            QStringLiteral(" = A.IDARTICULO OR ") + ninguna(recortado) + QStringLiteral(") AND (") + alineado +
            QStringLiteral(" = A.IDARTICULO OR ") + ninguna(alineado) + QStringLiteral("))");
+}
+
+// The other layouts of the codes a statement read (its column `columna`), as the checks above write
+// them (TRIM, and SUBSTR of the code's width of blanks before it), each where it differs from the
+// code in the codes' own collation: the least and the greatest of each layout in that order (Null
+// when none differs): {least trimmed, greatest trimmed, least aligned, greatest aligned}.
+std::vector<ado::Value> extremosDeOtrasDisposiciones(const ado::BatchResult& leidos, std::size_t columna)
+{
+    const auto vista = [](const QByteArray& b) {
+        return std::string_view(b.constData(), static_cast<std::size_t>(b.size()));
+    };
+    std::array<QByteArray, 4> extremos;
+    std::array<bool, 2> hay{false, false};
+    if (leidos.rows)
+        for (const auto& fila : leidos.rows->rows) {
+            if (fila.at(columna).isNull())
+                continue;
+            const QString codigo = fila.at(columna).toString();
+            const QByteArray propio = codigo.toUtf8();
+            // SQLite's TRIM takes blanks only, at both ends; its SUBSTR counts characters.
+            qsizetype desde = 0;
+            qsizetype hasta = codigo.size();
+            while (desde < hasta && codigo.at(desde) == QLatin1Char(' '))
+                ++desde;
+            while (hasta > desde && codigo.at(hasta - 1) == QLatin1Char(' '))
+                --hasta;
+            const QString recortado = codigo.mid(desde, hasta - desde);
+            QList<uint> caracteres = (QString(kAnchoArticulo, QLatin1Char(' ')) + recortado).toUcs4();
+            caracteres = caracteres.mid(caracteres.size() - kAnchoArticulo);
+            const QString alineado = QString::fromUcs4(
+                reinterpret_cast<const char32_t*>(caracteres.constData()), caracteres.size());
+            const QByteArray formas[2] = {recortado.toUtf8(), alineado.toUtf8()};
+            for (std::size_t k = 0; k < 2; ++k) {
+                const QByteArray& forma = formas[k];
+                if (ado::compareSqlServerUtf8(vista(forma), vista(propio)) == 0)
+                    continue;
+                if (!hay[k] || ado::compareSqlServerUtf8(vista(forma), vista(extremos[2 * k])) < 0)
+                    extremos[2 * k] = forma;
+                if (!hay[k] || ado::compareSqlServerUtf8(vista(forma), vista(extremos[2 * k + 1])) > 0)
+                    extremos[2 * k + 1] = forma;
+                hay[k] = true;
+            }
+        }
+    std::vector<ado::Value> valores;
+    for (std::size_t k = 0; k < 4; ++k)
+        valores.push_back(hay[k / 2] ? ado::Value(QString::fromUtf8(extremos[k])) : ado::Value());
+    return valores;
 }
 
 // A list of "?" for `n` values.
@@ -306,8 +360,8 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
     // step's own stretch, as the checks are) can hold none of the article's, and nothing is named
     // while no column named any of the codes sought.
     // Each table read to its first row, as columnasQueNombran reads the tables that may name one.
-    const auto primera = [](const QString& tabla) {
-        return QStringLiteral("(SELECT COUNT(*) FROM (SELECT 1 AS x FROM ") + tabla +
+    const auto primera = [](const QString& tabla, const QString& donde = QString()) {
+        return QStringLiteral("(SELECT COUNT(*) FROM (SELECT 1 AS x FROM ") + tabla + donde +
                QStringLiteral(" LIMIT 1) z)");
     };
     std::vector<ado::Value> hay;
@@ -320,31 +374,58 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
                   {}, hay, error))
         return false;
     const auto alguna = [&](std::size_t i) { return hay.size() > i && hay.at(i).toInt64() != 0; };
-    const auto filasDe = [&](std::size_t i, const QString& tabla, int clase) {
-        return alguna(i) ? QStringLiteral(" AND ") +
-                               filasDeLaRecepcion(n, tabla, clase, QStringLiteral("IDARTICULO"), anterior)
-                         : QString();
+    const auto filasDe = [&](std::size_t i, const QString& tabla, int clase, bool otras) {
+        return alguna(i)
+                   ? QStringLiteral(" AND ") +
+                         filasDeLaRecepcion(n, tabla, clase, QStringLiteral("IDARTICULO"), anterior, otras)
+                   : QString();
     };
+    const auto consulta = [&](bool otras) {
+        return soloSqlite(
+            QStringLiteral("SELECT A.ID, A.IDARTICULO, ") + proveedorDeArticulo(QStringLiteral("A")) +
+            QStringLiteral(", CASE WHEN ") +
+            (anterior ? QStringLiteral("NOT IFNULL(") + versionPosterior(n, QStringLiteral("VA")) +
+                            QStringLiteral(", 0)")
+                      : versionDe(n, QStringLiteral("VA.Version"))) +
+            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosAjenos F WHERE F.Fila = ") + articulo +
+            QStringLiteral(" AND F.Transmision = ") + num(n) + QLatin1Char(')') +
+            filasDe(0, QStringLiteral("V_MA_PRECIOS"), 2, otras) +
+            filasDe(1, QStringLiteral("V_MA_PRECIOS_BORRADOR"), 3, otras) +
+            QStringLiteral(" THEN 1 ELSE 0 END, CASE WHEN ") +
+            (alguna(2) ? nombrado(nombran, QStringLiteral("A.IDARTICULO"), QStringLiteral("A.ID"), true)
+                       : QStringLiteral("1 = 0")) +
+            QStringLiteral(" THEN 1 ELSE 0 END FROM V_MA_ARTICULOS A LEFT JOIN ") +
+            QLatin1String(kVersionTable) + QStringLiteral(" VA ON VA.Fila = ") + articulo +
+            QStringLiteral(" WHERE A.ID IN (") + articulos + QLatin1Char(')'));
+    };
+    // The rows under another layout of the step's codes are sought only where a table holds a code
+    // between the least and the greatest of that layout (in the codes' own order, which its index
+    // keeps): first without them, then, where a table may hold any, again with them.
     ado::BatchResult leidos;
-    if (!correr(
-            soloSqlite(QStringLiteral("SELECT A.ID, A.IDARTICULO, ") +
-                       proveedorDeArticulo(QStringLiteral("A")) + QStringLiteral(", CASE WHEN ") +
-                       (anterior ? QStringLiteral("NOT IFNULL(") + versionPosterior(n, QStringLiteral("VA")) +
-                                       QStringLiteral(", 0)")
-                                 : versionDe(n, QStringLiteral("VA.Version"))) +
-                       QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosAjenos F WHERE F.Fila = ") +
-                       articulo + QStringLiteral(" AND F.Transmision = ") + num(n) + QLatin1Char(')') +
-                       filasDe(0, QStringLiteral("V_MA_PRECIOS"), 2) +
-                       filasDe(1, QStringLiteral("V_MA_PRECIOS_BORRADOR"), 3) +
-                       QStringLiteral(" THEN 1 ELSE 0 END, CASE WHEN ") +
-                       (alguna(2)
-                            ? nombrado(nombran, QStringLiteral("A.IDARTICULO"), QStringLiteral("A.ID"), true)
-                            : QStringLiteral("1 = 0")) +
-                       QStringLiteral(" THEN 1 ELSE 0 END FROM V_MA_ARTICULOS A LEFT JOIN ") +
-                       QLatin1String(kVersionTable) + QStringLiteral(" VA ON VA.Fila = ") + articulo +
-                       QStringLiteral(" WHERE A.ID IN (") + articulos + QLatin1Char(')')),
-            valores, leidos, error))
+    if (!correr(consulta(false), valores, leidos, error))
         return false;
+    if (alguna(0) || alguna(1)) {
+        const std::vector<ado::Value> extremos = extremosDeOtrasDisposiciones(leidos, 1);
+        const QString entre = QStringLiteral(" WHERE IDARTICULO BETWEEN ? AND ?");
+        const QString conFilas[2] = {QStringLiteral("V_MA_PRECIOS"), QStringLiteral("V_MA_PRECIOS_BORRADOR")};
+        QStringList tablas;
+        std::vector<ado::Value> limites;
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (!alguna(i))
+                continue;
+            for (std::size_t k = 0; k < 4; k += 2) {
+                tablas << primera(conFilas[i], entre);
+                limites.push_back(extremos.at(k));
+                limites.push_back(extremos.at(k + 1));
+            }
+        }
+        std::vector<ado::Value> otras;
+        if (!leerFila(soloSqlite(QStringLiteral("SELECT ") + tablas.join(QStringLiteral(" + "))), limites,
+                      otras, error))
+            return false;
+        if (!otras.empty() && otras.front().toInt64() != 0 && !correr(consulta(true), valores, leidos, error))
+            return false;
+    }
     QStringList borrar;
     std::vector<std::int64_t> ids;
     if (leidos.rows)

@@ -948,6 +948,53 @@ TEST_F(AnulacionRecepcionTest, TheVersionsAndTheUndosThatKeepToThemSeekThroughAn
 }
 
 // The SQL Server batches that make the program's own tables beside the snapshot.
+// A created article stays while another program wrote one of its rows under another layout of its
+// code: trimmed beside a right-aligned code, right-aligned beside a left-aligned one; those whose
+// rows nobody wrote since go.
+TEST_F(AnulacionRecepcionTest, CreatedArticlesStayWhileAnotherWroteARowUnderTheOtherLayoutOfTheirCode)
+{
+    ensureChangeRecord(gDB().gCnn);
+    recepcion(5, QStringLiteral("2026-03-10"), QStringLiteral("10:00"));
+    const QStringList codigos{id(901), id(902), QStringLiteral("L904"), QStringLiteral("L905")};
+    ado::Connection& cn = gDB().gCnn;
+    ASSERT_TRUE(cn.beginTrans());
+    ASSERT_EQ(AbrirVersionesRecepcion(5), QString());
+    for (const QString& codigo : codigos)
+        for (const QString& sql :
+             {QStringLiteral(
+                  "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO) VALUES ('%1', 'alta', "
+                  "50)"),
+              QStringLiteral(
+                  "INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('%1', '  "
+                  "10', 'C', 50)"),
+              QStringLiteral("INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, "
+                             "PrecioProvAnt, Transmision) VALUES ('A', GETDATE(), '%1', 50, 0, 5)")}) {
+            cn.errors().clear();
+            cn.executeBatch(sql.arg(codigo));
+            ASSERT_TRUE(cn.errors().empty()) << sql.toStdString();
+        }
+    ASSERT_EQ(CerrarVersionesRecepcion(), QString());
+    ASSERT_TRUE(cn.commitTrans());
+    // Another program: a purchase row under article 901's trimmed code, a draft under L904's code
+    // aligned to the right.
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('901', "
+                       "'  11', 'C', 70)"));
+    borrador(QString(21, QLatin1Char(' ')) + QStringLiteral("L904"), "  20", 70, 80, "Otro");
+
+    const ResultadoAnulacion r = AnularRecepcion(5, QStringLiteral("COSTO"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.creados, 2);
+    EXPECT_EQ(r.creadosCambiados.codigos,
+              (QStringList{QStringLiteral("articulo 901"), QStringLiteral("articulo L904")}));
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"),
+                         QStringLiteral("IDARTICULO IN ('%1', 'L904')").arg(id(901))),
+              2);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"),
+                         QStringLiteral("IDARTICULO IN ('%1', 'L905')").arg(id(902))),
+              0);
+}
+
 TEST_F(AnulacionRecepcionTest, TheRecordsTablesKeepTheirServerText)
 {
     EXPECT_EQ(
