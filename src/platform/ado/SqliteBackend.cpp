@@ -569,6 +569,7 @@ struct StatementFacts {
     std::vector<SetColumn> sets;
     bool settles = false;  // a commit, a savepoint's beginning, release or rollback
     bool rollback = false; // the whole transaction undone
+    bool begins = false;   // a transaction's beginning
 };
 
 struct CachedStatement {
@@ -797,6 +798,37 @@ struct SqliteBackend::Impl {
         sqlite3_result_value(context, argv[0]);
     }
 
+    // Ends the transaction a statement on its own was given: committed when it went, undone when not
+    // (as the statement alone would have been).
+    void finishOwnTransaction(bool went, ErrorList& errors, BatchResult& result)
+    {
+        sqlite3* handle = db.get();
+        if (sqlite3_get_autocommit(handle) != 0)
+            return; // the library undid it already
+        if (went && sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+            return;
+        if (went) {
+            errors.add(currentError(sqlite3_extended_errcode(handle)));
+            ++result.failedStatements;
+        }
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (standIn)
+            standIn->forget();
+    }
+
+    // Another program changed the triggers since the stand-in read them: they run again here.
+    void checkStandIn()
+    {
+        if (standIn->stillStandsIn(db.get()))
+            return;
+        standIn.reset();
+        int enabled = 0;
+        sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, &enabled);
+        sqlite3_preupdate_hook(db.get(), nullptr, nullptr);
+        statements.clear();
+        recentTaken = {};
+    }
+
     static void onPreUpdate(void* self, sqlite3* db, int op, const char* database, const char* table,
                             sqlite3_int64 oldRowid, sqlite3_int64 newRowid)
     {
@@ -871,6 +903,8 @@ struct SqliteBackend::Impl {
         case SQLITE_SAVEPOINT:
             if (action == SQLITE_TRANSACTION && arg1 && qstricmp(arg1, "ROLLBACK") == 0)
                 d->preparing.rollback = true;
+            else if (action == SQLITE_TRANSACTION && arg1 && qstricmp(arg1, "BEGIN") == 0)
+                d->preparing.begins = true;
             else if (action == SQLITE_SAVEPOINT || (arg1 && qstricmp(arg1, "COMMIT") == 0))
                 d->preparing.settles = true;
             if (arg1 && qstricmp(arg1, "ROLLBACK") == 0) {
@@ -1019,6 +1053,8 @@ struct SqliteBackend::Impl {
             }
         }
         const int rc = sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr);
+        if (standIn && rc == SQLITE_OK && !inTransaction && sqlite3_get_autocommit(db.get()) == 0)
+            checkStandIn();
         // A rollback (asked for, or done by the library after a failure) may put back an older schema.
         if (qstricmp(sql, "ROLLBACK") == 0 ||
             (inTransaction && sqlite3_get_autocommit(db.get()) != 0 && rc != SQLITE_OK)) {
@@ -1201,10 +1237,19 @@ struct SqliteBackend::Impl {
         }
         const bool ownTransaction = sqlite3_get_autocommit(handle) != 0 && changes;
         if (ownTransaction &&
-            sqlite3_exec(handle, "SAVEPOINT corvina_disparadores", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
             errors.add(currentError(sqlite3_extended_errcode(handle)));
             ++result.failedStatements;
             return StatementEnd::Next;
+        }
+        if (ownTransaction)
+            checkStandIn();
+        if (!standIn) {
+            const int failedBefore = result.failedStatements;
+            const StatementEnd end =
+                runStatement(raw, shape, changes, params, nextParam, result, changed, anyChange, errors);
+            finishOwnTransaction(result.failedStatements == failedBefore, errors, result);
+            return end;
         }
         standIn->statementStarting(facts.sets);
         const int failedBefore = result.failedStatements;
@@ -1219,13 +1264,13 @@ struct SqliteBackend::Impl {
             ++result.failedStatements;
         }
         if (ownTransaction) {
-            if (!done || rc != SQLITE_OK) {
-                sqlite3_exec(handle, "ROLLBACK TO corvina_disparadores", nullptr, nullptr, nullptr);
+            if (!done || rc != SQLITE_OK)
                 standIn->forget();
-            }
-            sqlite3_exec(handle, "RELEASE corvina_disparadores", nullptr, nullptr, nullptr);
+            finishOwnTransaction(done && rc == SQLITE_OK, errors, result);
         } else if ((sqlite3_get_autocommit(handle) != 0 && !done) || (facts.rollback && done)) {
             standIn->forget(); // the transaction was undone
+        } else if (facts.begins && done) {
+            checkStandIn();
         }
         return end;
     }

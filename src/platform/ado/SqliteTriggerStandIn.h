@@ -29,8 +29,8 @@ public:
     virtual void statementStarting(const std::vector<SetColumn>& sets) = 0;
     // From the library's pre-update hook: a row of `table` about to be written (op: SQLITE_INSERT,
     // SQLITE_UPDATE or SQLITE_DELETE). Nothing may run on the connection here.
-    virtual void rowWriting(sqlite3* db, int op, const char* database, const char* table, std::int64_t oldRowid,
-                            std::int64_t newRowid) = 0;
+    virtual void rowWriting(sqlite3* db, int op, const char* database, const char* table,
+                            std::int64_t oldRowid, std::int64_t newRowid) = 0;
     // The statement ended. Done: what the triggers would have done for each of its rows before the
     // next statement, done now; the library's result code of that (SQLITE_OK when it all went).
     // Failed: its rows are forgotten (the library undid them), and SQLITE_OK.
@@ -40,6 +40,10 @@ public:
     virtual int settle(sqlite3* db) = 0;
     // The transaction was undone: what was owed went with it.
     virtual void forget() = 0;
+    // Asked as a write transaction begins (nobody else can change the schema until it ends), before
+    // any write of it: whether the triggers it stands in for are still all the database holds. False
+    // (another program changed the triggers meanwhile): the triggers run again on the connection.
+    virtual bool stillStandsIn(sqlite3* db) = 0;
 };
 
 } // namespace ado

@@ -119,6 +119,45 @@ public:
     Statement writeVersions, writeNote, trimRecord;
     Statement articleChanged, priceIsSale, priceChanged;
     long long kept = kChangeRecordKept;
+    // The triggers it read (each one's name and text, in the catalog's order) and the schema's
+    // number then.
+    QStringList triggers;
+    int schemaCookie = -1;
+
+    static int schemaVersion(sqlite3* db)
+    {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA main.schema_version", -1, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return -1;
+        }
+        const Statement stmt(raw);
+        return sqlite3_step(raw) == SQLITE_ROW ? sqlite3_column_int(raw, 0) : -1;
+    }
+
+    // Every trigger of the connection's databases: "database|name|table|text", in the catalog's order.
+    static QStringList triggersOf(sqlite3* db)
+    {
+        QStringList out;
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(
+                db,
+                "SELECT 'main', name, tbl_name, sql FROM main.sqlite_master WHERE type = 'trigger' "
+                "UNION ALL SELECT 'temp', name, tbl_name, sql FROM temp.sqlite_master WHERE type = "
+                "'trigger'",
+                -1, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return {QStringLiteral("?")};
+        }
+        const Statement stmt(raw);
+        while (sqlite3_step(raw) == SQLITE_ROW) {
+            QStringList row;
+            for (int i = 0; i < 4; ++i)
+                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, i)));
+            out << row.join(QLatin1Char('\x1f'));
+        }
+        return out;
+    }
 
     bool owedTo(const char* table) const override
     {
@@ -241,6 +280,17 @@ public:
         return rc;
     }
 
+    bool stillStandsIn(sqlite3* db) override
+    {
+        const int cookie = schemaVersion(db);
+        if (cookie == schemaCookie)
+            return true;
+        if (cookie < 0 || triggersOf(db) != triggers)
+            return false;
+        schemaCookie = cookie;
+        return true;
+    }
+
     void forget() override
     {
         m_versions.clear();
@@ -279,7 +329,8 @@ private:
     // Whether the statement running sets one of `columns` of table t (asked once a statement).
     bool sets(int t, int question, const std::vector<QByteArray>& columns)
     {
-        std::int8_t& asked = m_setsAsked[static_cast<std::size_t>(t) * 2 + static_cast<std::size_t>(question)];
+        std::int8_t& asked =
+            m_setsAsked[static_cast<std::size_t>(t) * 2 + static_cast<std::size_t>(question)];
         if (asked == 0) {
             bool any = false;
             if (m_sets) {
@@ -298,12 +349,14 @@ private:
     static OwnedValue newValue(sqlite3* db, int column)
     {
         sqlite3_value* v = nullptr;
-        return OwnedValue(sqlite3_preupdate_new(db, column, &v) == SQLITE_OK && v ? sqlite3_value_dup(v) : nullptr);
+        return OwnedValue(sqlite3_preupdate_new(db, column, &v) == SQLITE_OK && v ? sqlite3_value_dup(v)
+                                                                                  : nullptr);
     }
     static OwnedValue oldValue(sqlite3* db, int column)
     {
         sqlite3_value* v = nullptr;
-        return OwnedValue(sqlite3_preupdate_old(db, column, &v) == SQLITE_OK && v ? sqlite3_value_dup(v) : nullptr);
+        return OwnedValue(sqlite3_preupdate_old(db, column, &v) == SQLITE_OK && v ? sqlite3_value_dup(v)
+                                                                                  : nullptr);
     }
 
     static int ask(sqlite3_stmt* stmt, std::initializer_list<sqlite3_value*> values, bool& yes)
@@ -353,7 +406,8 @@ private:
                         rc = ask(priceIsSale.get(), {r.newKind.get()}, yes);
                     else if (r.newKind)
                         rc = ask(priceChanged.get(),
-                                 {r.newKind.get(), r.oldArticle.get(), r.newArticle.get(), r.oldKind.get()}, yes);
+                                 {r.newKind.get(), r.oldArticle.get(), r.newArticle.get(), r.oldKind.get()},
+                                 yes);
                     if (yes)
                         m_notes.push_back({'V', std::move(r.newArticle)});
                     break;
@@ -407,8 +461,8 @@ Statement prepare(sqlite3* db, const QString& sql)
 {
     sqlite3_stmt* raw = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v3(db, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT, &raw,
-                           nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v3(db, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                           &raw, nullptr) != SQLITE_OK) {
         sqlite3_finalize(raw);
         return nullptr;
     }
@@ -417,7 +471,8 @@ Statement prepare(sqlite3* db, const QString& sql)
 
 QString quoted(const QString& name)
 {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
 }
 
 int columnIndex(sqlite3* db, const char* table, const char* column);
@@ -425,10 +480,11 @@ int columnIndex(sqlite3* db, const char* table, const char* column);
 // A fix-up trigger's parts, when its text is the translator's: nothing otherwise.
 std::unique_ptr<FixUp> readFixUp(sqlite3* db, const QString& tableName, const QString& sql, bool& onInsert)
 {
-    static const QRegularExpression form(QStringLiteral(
-        "^CREATE TRIGGER \"TR_FIXROW_(?:[^\"]|\"\")+\" AFTER (INSERT|UPDATE OF (.+?)) ON (.+?) FOR EACH ROW WHEN "
-        "(.+) BEGIN UPDATE (.+?) SET (.+) WHERE rowid = NEW\\.rowid; END$"),
-                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression form(
+        QStringLiteral("^CREATE TRIGGER \"TR_FIXROW_(?:[^\"]|\"\")+\" AFTER (INSERT|UPDATE OF (.+?)) ON "
+                       "(.+?) FOR EACH ROW WHEN "
+                       "(.+) BEGIN UPDATE (.+?) SET (.+) WHERE rowid = NEW\\.rowid; END$"),
+        QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression newRow(QStringLiteral("(?<![A-Za-z0-9_$\"\\]])NEW\\."));
     static const QRegularExpression elsewhere(QStringLiteral("\\b(?:NEW|OLD|BEGIN|END|SELECT|RAISE)\\b|;"),
                                               QRegularExpression::CaseInsensitiveOption);
@@ -476,7 +532,8 @@ std::unique_ptr<FixUp> readFixUp(sqlite3* db, const QString& tableName, const QS
             f->of.push_back(c.toUtf8());
         }
     const QString table = m.captured(3);
-    f->check = prepare(db, QStringLiteral("SELECT 1 FROM main.%1 WHERE rowid = ?1 AND (%2)").arg(table, when));
+    f->check =
+        prepare(db, QStringLiteral("SELECT 1 FROM main.%1 WHERE rowid = ?1 AND (%2)").arg(table, when));
     f->apply = prepare(db, QStringLiteral("UPDATE main.%1 SET %2 WHERE rowid = ?1").arg(table, set));
     if (!f->check || !f->apply || (!onInsert && f->of.empty()))
         return nullptr;
@@ -518,8 +575,8 @@ bool idIsRowid(sqlite3* db, const char* table)
     if (collationOf(db, table, "ID", &integerKey).isEmpty() || !integerKey)
         return false;
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM pragma_table_info(?1) WHERE pk > 0", -1, &raw, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM pragma_table_info(?1) WHERE pk > 0", -1, &raw,
+                           nullptr) != SQLITE_OK) {
         sqlite3_finalize(raw);
         return false;
     }
@@ -542,28 +599,20 @@ std::shared_ptr<ChangeRecordStandIn> makeStandIn(sqlite3* db)
         return s->watched[static_cast<std::size_t>(it.value())];
     };
     // Every trigger must be known.
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT 'main', name, tbl_name, sql FROM main.sqlite_master WHERE type = 'trigger' "
-                           "UNION ALL SELECT 'temp', name, tbl_name, sql FROM temp.sqlite_master WHERE type = "
-                           "'trigger'",
-                           -1, &raw, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
+    s->schemaCookie = ChangeRecordStandIn::schemaVersion(db);
+    s->triggers = ChangeRecordStandIn::triggersOf(db);
+    if (s->schemaCookie < 0 || s->triggers == QStringList{QStringLiteral("?")})
         return nullptr;
-    }
     QHash<QString, ChangeRecordTrigger> record;
     for (const ChangeRecordTrigger& t : changeRecordTriggers())
         record.insert(t.name.toLower(), t);
     QHash<QString, bool> found;
-    {
-        const Statement catalog(raw);
-        while (sqlite3_step(raw) == SQLITE_ROW) {
-            const auto text = [raw](int i) {
-                return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, i)));
-            };
-            if (text(0) != QLatin1String("main"))
+    for (const QString& trigger : s->triggers) {
+        const QStringList parts = trigger.split(QLatin1Char('\x1f'));
+        {
+            if (parts.size() != 4 || parts.at(0) != QLatin1String("main"))
                 return nullptr;
-            const QString name = text(1), table = text(2), sql = text(3);
+            const QString name = parts.at(1), table = parts.at(2), sql = parts.at(3);
             if (const auto it = record.constFind(name.toLower()); it != record.constEnd()) {
                 if (sql != it->sql)
                     return nullptr;
@@ -571,8 +620,8 @@ std::shared_ptr<ChangeRecordStandIn> makeStandIn(sqlite3* db)
                 continue;
             }
             bool onInsert = false;
-            std::unique_ptr<FixUp> f = name.startsWith(QLatin1String("TR_FIXROW_")) ? readFixUp(db, table, sql, onInsert)
-                                                                                     : nullptr;
+            std::unique_ptr<FixUp> f =
+                name.startsWith(QLatin1String("TR_FIXROW_")) ? readFixUp(db, table, sql, onInsert) : nullptr;
             Watched& w = watch(table);
             if (!f || (onInsert ? w.onInsert : w.onUpdate))
                 return nullptr;
@@ -581,9 +630,9 @@ std::shared_ptr<ChangeRecordStandIn> makeStandIn(sqlite3* db)
     }
     for (const ChangeRecordTrigger& t : changeRecordTriggers())
         if (!found.contains(t.name.toLower()) &&
-            (t.table.isEmpty() || sqlite3_table_column_metadata(db, "main", t.table.toUtf8().constData(), "ID",
-                                                                nullptr, nullptr, nullptr, nullptr,
-                                                                nullptr) == SQLITE_OK))
+            (t.table.isEmpty() ||
+             sqlite3_table_column_metadata(db, "main", t.table.toUtf8().constData(), "ID", nullptr, nullptr,
+                                           nullptr, nullptr, nullptr) == SQLITE_OK))
             return nullptr;
     // The versioned tables, told by their rowid.
     const std::pair<const char*, KindOfVersionedRow> versioned[] = {
@@ -613,20 +662,22 @@ std::shared_ptr<ChangeRecordStandIn> makeStandIn(sqlite3* db)
         articleCollation.isEmpty() || priceArticleCollation.isEmpty() || kindCollation.isEmpty())
         return nullptr;
     // The triggers' own statements, with the columns' collations as the triggers compare.
-    s->writeVersions =
-        prepare(db, QStringLiteral("INSERT OR REPLACE INTO main.%1 (Fila, Version) SELECT j.value, v.Ultima FROM "
-                                   "json_each(?1) j, main.%2 v")
-                        .arg(QLatin1String(kVersionTable), QLatin1String(kVersionCounterTable)));
+    s->writeVersions = prepare(
+        db, QStringLiteral("INSERT OR REPLACE INTO main.%1 (Fila, Version) SELECT j.value, v.Ultima FROM "
+                           "json_each(?1) j, main.%2 v")
+                .arg(QLatin1String(kVersionTable), QLatin1String(kVersionCounterTable)));
     s->writeNote = prepare(
-        db, QStringLiteral("INSERT INTO main.%1 (Clase, IdArticulo) VALUES (?1, ?2)").arg(kChangeRecordTable));
-    s->trimRecord =
-        prepare(db, QStringLiteral("DELETE FROM main.%1 WHERE Orden <= ?1").arg(QLatin1String(kChangeRecordTable)));
+        db,
+        QStringLiteral("INSERT INTO main.%1 (Clase, IdArticulo) VALUES (?1, ?2)").arg(kChangeRecordTable));
+    s->trimRecord = prepare(
+        db, QStringLiteral("DELETE FROM main.%1 WHERE Orden <= ?1").arg(QLatin1String(kChangeRecordTable)));
     s->articleChanged =
         prepare(db, QStringLiteral("SELECT (?1 COLLATE %1) IS NOT ?2").arg(quoted(articleCollation)));
     s->priceIsSale = prepare(db, QStringLiteral("SELECT (?1 COLLATE %1) = 'V'").arg(quoted(kindCollation)));
-    s->priceChanged = prepare(db, QStringLiteral("SELECT (?1 COLLATE %1) = 'V' AND ((?2 COLLATE %2) IS NOT ?3 OR "
-                                                 "(?4 COLLATE %1) IS NOT ?1)")
-                                      .arg(quoted(kindCollation), quoted(priceArticleCollation)));
+    s->priceChanged =
+        prepare(db, QStringLiteral("SELECT (?1 COLLATE %1) = 'V' AND ((?2 COLLATE %2) IS NOT ?3 OR "
+                                   "(?4 COLLATE %1) IS NOT ?1)")
+                        .arg(quoted(kindCollation), quoted(priceArticleCollation)));
     if (!s->writeVersions || !s->writeNote || !s->trimRecord || !s->articleChanged || !s->priceIsSale ||
         !s->priceChanged)
         return nullptr;

@@ -1,8 +1,8 @@
 // The run's connection writes the record of changes itself, set-wise, in place of the triggers: the
 // same statements leave the same database, row for row, as the triggers leave it; and where the
 // database holds a trigger it does not know, the triggers stay.
-#include "platform/ado/Connection.h"
 #include "platform/schema/ChangeRecordStandIn.h"
+#include "platform/ado/Connection.h"
 #include "platform/schema/FamilySchema.h"
 #include "support/TestDatabase.h"
 
@@ -46,7 +46,8 @@ struct Step {
 const Step kSteps[] = {
     {"BEGIN IMMEDIATE"},
     {"UPDATE CORVINA_VERSION SET Ultima = Ultima + 1"},
-    {"INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDTIPO, COSTO) VALUES ('N1', 'Uno', '7', 3), ('N2', "
+    {"INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDTIPO, COSTO) VALUES ('N1', 'Uno', '7', 3), "
+     "('N2', "
      "'Dos', '   8', 4)"},
     {"INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, COSTO) VALUES ('   7', 'C', 'N1', 3), ('1', "
      "'V', 'N2', 4), ('   2', 'v', 'N1', 5)"},
@@ -54,7 +55,8 @@ const Step kSteps[] = {
     {"SELECT COUNT(*), SUM(Version) FROM CORVINA_VERSIONES"},
     {"UPDATE V_MA_ARTICULOS SET IDARTICULO = 'n1 ' WHERE IDARTICULO = 'N1'"},
     {"UPDATE V_MA_ARTICULOS SET IDARTICULO = 'N1|M|40' WHERE IDARTICULO = 'N1'"},
-    {"INSERT INTO V_MA_PRECIOS (ID, IDLISTA, TIPOLISTA, IDARTICULO) VALUES (900, '   3', 'V', 'N2'), (900, '   "
+    {"INSERT INTO V_MA_PRECIOS (ID, IDLISTA, TIPOLISTA, IDARTICULO) VALUES (900, '   3', 'V', 'N2'), (900, ' "
+     "  "
      "4', 'V', 'N2')",
      true},
     {"UPDATE CORVINA_VERSION SET Ultima = Ultima + 1"},
@@ -63,7 +65,8 @@ const Step kSteps[] = {
     {"UPDATE V_MA_PRECIOS SET COSTO = 9 WHERE IDLISTA = '   2'"},
     {"INSERT INTO V_MA_PRECIOS_BORRADOR (IDARTICULO, TIPOLISTA, idLista, costo) VALUES ('N2', 'V', '1', 3)"},
     {"SELECT MAX(Orden) FROM CORVINA_CAMBIOS"},
-    {"INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, Fecha, Hora) VALUES ('RP', 1, '2026-12-16T10:20:30', '10:20')"},
+    {"INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, Fecha, Hora) VALUES ('RP', 1, '2026-12-16T10:20:30', "
+     "'10:20')"},
     {"COMMIT"},
     {"INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('S1', 'Suelto')"},
     {"UPDATE V_MA_PRECIOS SET PRECIO1 = 4"},
@@ -100,7 +103,8 @@ TEST(ChangeRecordStandIn, LeavesTheDatabaseAsTheTriggersLeaveIt)
     }
     // An insert's own row is the last inserted, whatever the record wrote after it.
     s.executeNative(QStringLiteral("BEGIN"));
-    s.executeNative(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('L1', 'Ultimo')"));
+    s.executeNative(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('L1', 'Ultimo')"));
     const QString inserted = first(s, QStringLiteral("SELECT MAX(ID) FROM V_MA_ARTICULOS"));
     first(s, QStringLiteral("SELECT COUNT(*) FROM CORVINA_VERSIONES"));
     EXPECT_EQ(first(s, QStringLiteral("SELECT last_insert_rowid()")), inserted);
@@ -123,19 +127,22 @@ TEST(ChangeRecordStandIn, TheRecordKeepsItsSizeAsItsTriggerKeepsIt)
     TestDatabase withTriggers, withStandIn;
     ASSERT_TRUE(corvina::startChangeRecordStandIn(withStandIn.connection()));
     const QString fill =
-        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) INSERT INTO "
-                       "V_MA_ARTICULOS (IDARTICULO, DESCRIPCION) SELECT 'K' || i, 'x' FROM n")
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) INSERT INTO "
+            "V_MA_ARTICULOS (IDARTICULO, DESCRIPCION) SELECT 'K' || i, 'x' FROM n")
             .arg(corvina::kChangeRecordKept + 1500);
     for (TestDatabase* db : {&withTriggers, &withStandIn}) {
         db->connection().executeNative(QStringLiteral("BEGIN IMMEDIATE"));
         db->connection().executeNative(fill);
         db->connection().executeNative(QStringLiteral("COMMIT"));
-        EXPECT_TRUE(db->connection().errors().empty()) << db->connection().errors().descriptions().toStdString();
+        EXPECT_TRUE(db->connection().errors().empty())
+            << db->connection().errors().descriptions().toStdString();
     }
     const QString summary =
         QStringLiteral("SELECT COUNT(*), MIN(Orden), MAX(Orden) FROM %1").arg(corvina::kChangeRecordTable);
     EXPECT_EQ(withStandIn.lines(summary), withTriggers.lines(summary));
-    const QString versions = QStringLiteral("SELECT COUNT(*), SUM(Version) FROM %1").arg(corvina::kVersionTable);
+    const QString versions =
+        QStringLiteral("SELECT COUNT(*), SUM(Version) FROM %1").arg(corvina::kVersionTable);
     EXPECT_EQ(withStandIn.lines(versions), withTriggers.lines(versions));
 }
 
@@ -147,7 +154,8 @@ TEST(ChangeRecordStandIn, AnUnknownTriggerKeepsTheTriggers)
         "CREATE TRIGGER \"Auditoria Cliente\" AFTER UPDATE ON V_MA_ARTICULOS BEGIN UPDATE V_MA_ARTICULOS SET "
         "DESCRIPCION = DESCRIPCION || '*' WHERE ID = new.ID AND DESCRIPCION NOT LIKE '%*'; END",
         "CREATE TEMP TRIGGER Temporal AFTER INSERT ON main.V_MA_PRECIOS BEGIN SELECT 1; END",
-        "DROP TRIGGER TR_CAMBIOS_LIMITE; CREATE TRIGGER TR_CAMBIOS_LIMITE AFTER INSERT ON CORVINA_CAMBIOS WHEN "
+        "DROP TRIGGER TR_CAMBIOS_LIMITE; CREATE TRIGGER TR_CAMBIOS_LIMITE AFTER INSERT ON CORVINA_CAMBIOS "
+        "WHEN "
         "new.Orden % 100 = 0 BEGIN DELETE FROM CORVINA_CAMBIOS WHERE Orden <= new.Orden - 500; END",
     };
     for (const char* sql : unknown) {
@@ -162,7 +170,21 @@ TEST(ChangeRecordStandIn, AnUnknownTriggerKeepsTheTriggers)
     ado::Connection& c = db.connection();
     c.executeNative(QString::fromLatin1(unknown[0]));
     corvina::startChangeRecordStandIn(c);
-    c.executeNative(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('C1', 'Cliente')"));
+    c.executeNative(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('C1', 'Cliente')"));
     c.executeNative(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 2"));
     EXPECT_EQ(db.lines(QStringLiteral("SELECT DESCRIPCION FROM V_MA_ARTICULOS")), QStringList{"Cliente*"});
+
+    // One another program adds while the stand-in runs fires from the connection's next transaction on.
+    TestDatabase later;
+    ado::Connection& l = later.connection();
+    ASSERT_TRUE(corvina::startChangeRecordStandIn(l));
+    l.executeNative(
+        QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('C2', 'Antes')"));
+    later.execNative(QString::fromLatin1(unknown[0]));
+    for (const char* sql : {"BEGIN IMMEDIATE", "UPDATE V_MA_ARTICULOS SET COSTO = 3", "COMMIT"})
+        l.executeNative(QString::fromLatin1(sql));
+    l.executeNative(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 4 WHERE IDARTICULO = 'C2'"));
+    EXPECT_TRUE(l.errors().empty()) << l.errors().descriptions().toStdString();
+    EXPECT_EQ(later.lines(QStringLiteral("SELECT DESCRIPCION FROM V_MA_ARTICULOS")), QStringList{"Antes*"});
 }
