@@ -11,6 +11,7 @@
 #include "platform/ado/SqliteFunctions.h"
 #include "platform/ado/SqliteHandle.h"
 #include "platform/ado/SqliteJournalVfs.h"
+#include "platform/ado/SqliteTriggerStandIn.h"
 #include "platform/ado/SqliteWriteTurns.h"
 
 #include <QFile>
@@ -561,10 +562,21 @@ struct ResultShape {
 // A statement kept prepared for the next time its text comes: a text that holds one statement and
 // changes no schema. Bindings are cleared and the statement reset after every use, so a kept one
 // holds no lock and no transaction open.
+// What the library named while preparing a statement: the tables it reads or writes and the
+// columns it sets (for a stand-in for the connection's triggers).
+struct StatementFacts {
+    std::vector<QByteArray> tables;
+    std::vector<SetColumn> sets;
+    bool settles = false;  // a commit, a savepoint's beginning, release or rollback
+    bool rollback = false; // the whole transaction undone
+    bool begins = false;   // a transaction's beginning
+};
+
 struct CachedStatement {
     QString sql;
     SqliteStatement stmt;
     bool changesRows = false;
+    StatementFacts facts;
     bool inUse = false;
     std::uint64_t lastUse = 0;
     ResultShape shape;
@@ -614,6 +626,10 @@ struct SqliteBackend::Impl {
     // read transaction with its locks per statement.)
     std::uint64_t generation = 0;
     bool schemaChanging = false; // the authorizer saw the statement being prepared change the schema
+    StatementFacts preparing;    // ... and what it reads, writes and sets
+    // What does the triggers' work while the library runs none on this connection (nullptr: the
+    // triggers run).
+    std::shared_ptr<SqliteTriggerStandIn> standIn;
     bool definitionsOnly = true; // ... and only by creating, dropping or altering tables and the like
 
     // The wait for another connection's lock (LockWait.h): how long a statement may wait (none: no
@@ -782,6 +798,44 @@ struct SqliteBackend::Impl {
         sqlite3_result_value(context, argv[0]);
     }
 
+    // Ends the transaction a statement on its own was given: committed when it went, undone when not
+    // (as the statement alone would have been).
+    void finishOwnTransaction(bool went, ErrorList& errors, BatchResult& result)
+    {
+        sqlite3* handle = db.get();
+        if (sqlite3_get_autocommit(handle) != 0)
+            return; // the library undid it already
+        if (went && sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+            return;
+        if (went) {
+            errors.add(currentError(sqlite3_extended_errcode(handle)));
+            ++result.failedStatements;
+        }
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (standIn)
+            standIn->forget();
+    }
+
+    // Another program changed the triggers since the stand-in read them: they run again here.
+    void checkStandIn()
+    {
+        if (standIn->stillStandsIn(db.get()))
+            return;
+        standIn.reset();
+        int enabled = 0;
+        sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, &enabled);
+        sqlite3_preupdate_hook(db.get(), nullptr, nullptr);
+        statements.clear();
+        recentTaken = {};
+    }
+
+    static void onPreUpdate(void* self, sqlite3* db, int op, const char* database, const char* table,
+                            sqlite3_int64 oldRowid, sqlite3_int64 newRowid)
+    {
+        if (const auto& standIn = static_cast<Impl*>(self)->standIn)
+            standIn->rowWriting(db, op, database, table, oldRowid, newRowid);
+    }
+
     static int onProgress(void* self)
     {
         auto* d = static_cast<Impl*>(self);
@@ -799,6 +853,19 @@ struct SqliteBackend::Impl {
     {
         auto* d = static_cast<Impl*>(self);
         switch (action) {
+        case SQLITE_READ:
+        case SQLITE_INSERT:
+        case SQLITE_DELETE:
+        case SQLITE_UPDATE:
+            if (arg1) {
+                std::vector<QByteArray>& tables = d->preparing.tables;
+                if (std::none_of(tables.begin(), tables.end(),
+                                 [arg1](const QByteArray& t) { return qstricmp(t.constData(), arg1) == 0; }))
+                    tables.emplace_back(arg1);
+                if (action == SQLITE_UPDATE && arg2)
+                    d->preparing.sets.push_back({QByteArray(arg1), QByteArray(arg2)});
+            }
+            break;
         case SQLITE_CREATE_INDEX:
         case SQLITE_CREATE_TABLE:
         case SQLITE_CREATE_TEMP_INDEX:
@@ -834,6 +901,12 @@ struct SqliteBackend::Impl {
             break;
         case SQLITE_TRANSACTION:
         case SQLITE_SAVEPOINT:
+            if (action == SQLITE_TRANSACTION && arg1 && qstricmp(arg1, "ROLLBACK") == 0)
+                d->preparing.rollback = true;
+            else if (action == SQLITE_TRANSACTION && arg1 && qstricmp(arg1, "BEGIN") == 0)
+                d->preparing.begins = true;
+            else if (action == SQLITE_SAVEPOINT || (arg1 && qstricmp(arg1, "COMMIT") == 0))
+                d->preparing.settles = true;
             if (arg1 && qstricmp(arg1, "ROLLBACK") == 0) {
                 d->schemaChanging = true;
                 d->definitionsOnly = false;
@@ -971,11 +1044,24 @@ struct SqliteBackend::Impl {
         }
         const Operation operation(*this, &errors);
         const bool inTransaction = sqlite3_get_autocommit(db.get()) == 0;
+        // What the triggers would have written is written with the transaction.
+        if (standIn && inTransaction && qstricmp(sql, "COMMIT") == 0) {
+            const int owed = standIn->settle(db.get());
+            if (owed != SQLITE_OK) {
+                errors.add(currentError(owed));
+                return false;
+            }
+        }
         const int rc = sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr);
+        if (standIn && rc == SQLITE_OK && !inTransaction && sqlite3_get_autocommit(db.get()) == 0)
+            checkStandIn();
         // A rollback (asked for, or done by the library after a failure) may put back an older schema.
         if (qstricmp(sql, "ROLLBACK") == 0 ||
-            (inTransaction && sqlite3_get_autocommit(db.get()) != 0 && rc != SQLITE_OK))
+            (inTransaction && sqlite3_get_autocommit(db.get()) != 0 && rc != SQLITE_OK)) {
             schemaChanged();
+            if (standIn)
+                standIn->forget();
+        }
         if (rc != SQLITE_OK) {
             errors.add(currentError(rc));
             return false;
@@ -1129,9 +1215,69 @@ struct SqliteBackend::Impl {
     BoundTexts boundTexts;
 
     // Binds, steps and reads one prepared statement; adds its failure to `errors`.
-    StatementEnd run(sqlite3_stmt* raw, ResultShape& shape, bool changes, const std::vector<Value>& params,
-                     std::size_t& nextParam, BatchResult& result, long& changed, bool& anyChange,
-                     ErrorList& errors)
+    StatementEnd run(sqlite3_stmt* raw, ResultShape& shape, bool changes, const StatementFacts& facts,
+                     const std::vector<Value>& params, std::size_t& nextParam, BatchResult& result,
+                     long& changed, bool& anyChange, ErrorList& errors)
+    {
+        sqlite3* handle = db.get();
+        if (!standIn)
+            return runStatement(raw, shape, changes, params, nextParam, result, changed, anyChange, errors);
+        // With a stand-in for the triggers: a statement that reads or writes where it owes finds that
+        // written first; a write outside a transaction gets one of its own, so that the stand-in's
+        // work is committed with it, as a trigger's would be.
+        const auto owed = [this](const QByteArray& t) { return standIn->owedTo(t.constData()); };
+        if ((facts.settles || std::any_of(facts.tables.begin(), facts.tables.end(), owed)) &&
+            sqlite3_get_autocommit(handle) == 0) {
+            const int rc = standIn->settle(handle);
+            if (rc != SQLITE_OK) {
+                errors.add(currentError(rc));
+                ++result.failedStatements;
+                return StatementEnd::Next;
+            }
+        }
+        const bool ownTransaction = sqlite3_get_autocommit(handle) != 0 && changes;
+        if (ownTransaction &&
+            sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            errors.add(currentError(sqlite3_extended_errcode(handle)));
+            ++result.failedStatements;
+            return StatementEnd::Next;
+        }
+        if (ownTransaction)
+            checkStandIn();
+        if (!standIn) {
+            const int failedBefore = result.failedStatements;
+            const StatementEnd end =
+                runStatement(raw, shape, changes, params, nextParam, result, changed, anyChange, errors);
+            finishOwnTransaction(result.failedStatements == failedBefore, errors, result);
+            return end;
+        }
+        standIn->statementStarting(facts.sets);
+        const int failedBefore = result.failedStatements;
+        const StatementEnd end =
+            runStatement(raw, shape, changes, params, nextParam, result, changed, anyChange, errors);
+        const bool done = result.failedStatements == failedBefore;
+        int rc = standIn->statementEnded(handle, done);
+        if (done && rc == SQLITE_OK && ownTransaction)
+            rc = standIn->settle(handle);
+        if (rc != SQLITE_OK) {
+            errors.add(currentError(rc));
+            ++result.failedStatements;
+        }
+        if (ownTransaction) {
+            if (!done || rc != SQLITE_OK)
+                standIn->forget();
+            finishOwnTransaction(done && rc == SQLITE_OK, errors, result);
+        } else if ((sqlite3_get_autocommit(handle) != 0 && !done) || (facts.rollback && done)) {
+            standIn->forget(); // the transaction was undone
+        } else if (facts.begins && done) {
+            checkStandIn();
+        }
+        return end;
+    }
+
+    StatementEnd runStatement(sqlite3_stmt* raw, ResultShape& shape, bool changes,
+                              const std::vector<Value>& params, std::size_t& nextParam, BatchResult& result,
+                              long& changed, bool& anyChange, ErrorList& errors)
     {
         sqlite3* handle = db.get();
         const int parameterCount = sqlite3_bind_parameter_count(raw);
@@ -1330,6 +1476,7 @@ void SqliteBackend::close()
     d->logLimit = 0;
     d->recentTaken = {};
     d->columnMeta.clear();
+    d->standIn.reset();
     d->db.reset();
     d->turns.setDatabase(QByteArray());
     m_open = false;
@@ -1373,8 +1520,8 @@ BatchResult SqliteBackend::execute(const QString& sql, const std::vector<Value>&
     // A text run before that holds one statement runs its kept prepared statement.
     if (const std::shared_ptr<CachedStatement> cached = d->takeCached(sql)) {
         sqlite3_stmt* raw = cached->stmt.get();
-        d->run(raw, cached->shape, cached->changesRows, params, nextParam, result, changed, anyChange,
-               errors);
+        d->run(raw, cached->shape, cached->changesRows, cached->facts, params, nextParam, result, changed,
+               anyChange, errors);
         sqlite3_reset(raw);
         sqlite3_clear_bindings(raw);
         cached->inUse = false;
@@ -1393,8 +1540,10 @@ BatchResult SqliteBackend::execute(const QString& sql, const std::vector<Value>&
         const char* tail = nullptr;
         d->schemaChanging = false;
         d->definitionsOnly = true;
+        d->preparing = {};
         int rc = sqlite3_prepare_v2(db, p, static_cast<int>(end - p), &raw, &tail);
         bool schemaChanging = d->schemaChanging;
+        StatementFacts facts = std::move(d->preparing);
         // A definition that finds its table (or index, view, trigger) there already, as "CREATE ...
         // IF NOT EXISTS" does, leaves the schema as it was: what was read from it stays good. The
         // schema cookies tell; a rollback, an attachment or a pragma always counts as a change.
@@ -1437,15 +1586,17 @@ BatchResult SqliteBackend::execute(const QString& sql, const std::vector<Value>&
             entry->sql = ownedText(sql);
             entry->stmt = std::move(stmt);
             entry->changesRows = changes;
+            entry->facts = std::move(facts);
             entry->inUse = true;
             d->keep(entry);
-            next = d->run(raw, entry->shape, changes, params, nextParam, result, changed, anyChange, errors);
+            next = d->run(raw, entry->shape, changes, entry->facts, params, nextParam, result, changed,
+                          anyChange, errors);
             sqlite3_reset(raw);
             sqlite3_clear_bindings(raw);
             entry->inUse = false;
         } else {
             ResultShape shape;
-            next = d->run(raw, shape, changes, params, nextParam, result, changed, anyChange, errors);
+            next = d->run(raw, shape, changes, facts, params, nextParam, result, changed, anyChange, errors);
         }
         if (schemaChanging && cookiesBefore && d->schemaCookies() == cookiesBefore)
             schemaChanging = false;
@@ -1543,6 +1694,31 @@ bool SqliteBackend::beginTransaction(ErrorList& errors)
         return refuseClosed(errors);
     d->turns.letWaitersGoFirst();
     return d->exec("BEGIN IMMEDIATE", errors);
+}
+
+bool SqliteBackend::setTriggerStandIn(std::shared_ptr<SqliteTriggerStandIn> standIn, ErrorList& errors)
+{
+    if (!m_open || !d->db)
+        return refuseClosed(errors);
+    sqlite3* db = d->db.get();
+    if (standIn && !sqlite3_compileoption_used("ENABLE_PREUPDATE_HOOK"))
+        return false;
+    // Leaving: what the stand-in owes is written with the transaction under way.
+    if (!standIn && d->standIn && sqlite3_get_autocommit(db) == 0) {
+        const int rc = d->standIn->settle(db);
+        if (rc != SQLITE_OK) {
+            errors.add(d->currentError(rc));
+            return false;
+        }
+    }
+    d->standIn = std::move(standIn);
+    // The kept statements were told their tables with the triggers' statements inside them.
+    d->statements.clear();
+    d->recentTaken = {};
+    int enabled = 0;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, d->standIn ? 0 : 1, &enabled);
+    sqlite3_preupdate_hook(db, d->standIn ? &Impl::onPreUpdate : nullptr, d.get());
+    return enabled == (d->standIn ? 0 : 1);
 }
 
 std::optional<bool> SqliteBackend::transactionActive() const

@@ -7,9 +7,13 @@
 
 #include <QString>
 
+#include <memory>
+
 struct sqlite3;
 
 namespace ado {
+
+class SqliteTriggerStandIn;
 
 // The ADO type and DefinedSize of a declared column type ("varchar(50)", "money", "decimal(10,2)").
 // An empty declared type (an expression) gives adEmpty: the caller types it by its values.
@@ -46,6 +50,11 @@ public:
                            QString* collation) override;
     std::optional<std::uint64_t> schemaGeneration() override;
     bool waitingForLock() const override;
+
+    // From here on, the connection's triggers are run by nobody and `standIn` does their work (see
+    // SqliteTriggerStandIn); nullptr: the triggers run again, after what the stand-in owes is written.
+    // False when the library cannot (the errors list says why when it could not write what was owed).
+    bool setTriggerStandIn(std::shared_ptr<SqliteTriggerStandIn> standIn, ErrorList& errors);
 
     // The library handle (nullptr when closed), for registering functions and for tests.
     sqlite3* handle() const;

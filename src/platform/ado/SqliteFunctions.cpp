@@ -667,32 +667,6 @@ std::optional<QString> toStoredDateTime(sqlite3_value* v, QString* error)
 // True when `text` is already in the stored form and the datetime range: "yyyy-mm-dd hh:mm:ss",
 // or with ".fff" when fff is not 000, of a date and time that exist. Such a text converts to
 // itself.
-bool isStoredDateTime(const unsigned char* text, int bytes)
-{
-    if (!text || (bytes != 19 && bytes != 23))
-        return false;
-    auto digits = [text](int at, int count, int* number) {
-        int n = 0;
-        for (int i = at; i < at + count; ++i) {
-            if (text[i] < '0' || text[i] > '9')
-                return false;
-            n = n * 10 + (text[i] - '0');
-        }
-        *number = n;
-        return true;
-    };
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':' ||
-        !digits(0, 4, &year) || !digits(5, 2, &month) || !digits(8, 2, &day) || !digits(11, 2, &hour) ||
-        !digits(14, 2, &minute) || !digits(17, 2, &second))
-        return false;
-    if (bytes == 23) {
-        int msec = 0;
-        if (text[19] != '.' || !digits(20, 3, &msec) || msec == 0)
-            return false;
-    }
-    return year >= 1753 && hour <= 23 && minute <= 59 && second <= 59 && QDate::isValid(year, month, day);
-}
 
 void datetimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -700,7 +674,7 @@ void datetimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return sqlite3_result_null(ctx);
     // The fix-up triggers ask this of every datetime written, nearly always of one already stored.
     if (sqlite3_value_type(argv[0]) == SQLITE_TEXT &&
-        isStoredDateTime(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0])))
+        isStoredDateTimeText(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0])))
         return sqlite3_result_value(ctx, argv[0]);
     QString error;
     if (const auto stored = toStoredDateTime(argv[0], &error))
@@ -1166,6 +1140,33 @@ void registerSqlServerFunctions(sqlite3* db)
     addFunction(db, "object_id", 1, false, objectIdFunction);
     addFunction(db, "object_id", 2, false, objectIdFunction);
     addFunction(db, kCodeNumberFunction, 3, true, codeNumberFunction);
+}
+
+bool isStoredDateTimeText(const unsigned char* text, int bytes)
+{
+    if (!text || (bytes != 19 && bytes != 23))
+        return false;
+    auto digits = [text](int at, int count, int* number) {
+        int n = 0;
+        for (int i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+            n = n * 10 + (text[i] - '0');
+        }
+        *number = n;
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':' ||
+        !digits(0, 4, &year) || !digits(5, 2, &month) || !digits(8, 2, &day) || !digits(11, 2, &hour) ||
+        !digits(14, 2, &minute) || !digits(17, 2, &second))
+        return false;
+    if (bytes == 23) {
+        int msec = 0;
+        if (text[19] != '.' || !digits(20, 3, &msec) || msec == 0)
+            return false;
+    }
+    return year >= 1753 && hour <= 23 && minute <= 59 && second <= 59 && QDate::isValid(year, month, day);
 }
 
 } // namespace ado

@@ -59,4 +59,9 @@ int compareSqlServerUtf8(std::string_view a, std::string_view b, bool accentSens
 // of the text are ignored, those of the pattern are not. An empty escape means none.
 bool sqlServerLike(QStringView pattern, QStringView text, QChar escape = QChar());
 
+// True when `text` (UTF-8, `bytes` long) is already in the stored form of a datetime and its range:
+// "yyyy-mm-dd hh:mm:ss", or with ".fff" when fff is not 000, of a date and time that exist. Such a
+// text converts to itself (sqlserver_datetime gives it back as it is).
+bool isStoredDateTimeText(const unsigned char* text, int bytes);
+
 } // namespace ado

@@ -321,6 +321,20 @@ bool ensureChangeRecord(ado::Connection& connection)
     return made;
 }
 
+std::vector<ChangeRecordTrigger> changeRecordTriggers()
+{
+    std::vector<ChangeRecordTrigger> out;
+    for (const ChangeRecordPart& part : kChangeRecordParts) {
+        const QString name = changeRecordText(part.name);
+        if (name.startsWith(QLatin1String("CORVINA_")))
+            continue;
+        out.push_back(
+            {name, QStringLiteral("CREATE TRIGGER ") + name + QLatin1Char(' ') + changeRecordText(part.sql),
+             part.tabla ? QString::fromLatin1(part.tabla) : QString()});
+    }
+    return out;
+}
+
 QString sqlServerVersionsScript()
 {
     // A counter made again (the table was lost) starts above every version in use.

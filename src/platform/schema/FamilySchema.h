@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace ado {
 class Connection;
 }
@@ -74,6 +76,15 @@ inline constexpr const char* kVersionGapTable = "CORVINA_VERSIONES_HUECOS";
 // every change. Any other database: false, and left as it is. The connection's errors list is left
 // as it was.
 bool ensureChangeRecord(ado::Connection& connection);
+// The record's triggers as ensureChangeRecord makes them: each one's name, its text as the catalog
+// keeps it, and the table it needs (empty: one every family database has).
+struct ChangeRecordTrigger {
+    QString name;
+    QString sql;
+    QString table;
+};
+std::vector<ChangeRecordTrigger> changeRecordTriggers();
+
 // The same versions on SQL Server, as its own batch (not run here: no server is reached by this
 // program's tests): the tables, and one trigger a table for inserts and updates that gives the rows
 // the statement wrote the version of the writer's session (SESSION_CONTEXT 'CorvinaVersion', set by

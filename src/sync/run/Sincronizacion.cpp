@@ -20,6 +20,7 @@
 #include "platform/koranet/Regional.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
+#include "platform/schema/ChangeRecordStandIn.h"
 #include "platform/schema/FamilySchema.h"
 #include "platform/sources/SourceDatabase.h"
 #include "platform/system/AppInfo.h"
@@ -424,6 +425,9 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     m_panelPendiente.clear();
     // The source the default list's preparation opened serves this run only.
     const auto soltarOrigen = qScopeGuard([this] { m_origenPrevio.reset(); });
+    // The record of changes is written by the run itself while it runs (abrirRecepcion), and by the
+    // triggers again once it ends, however it ends.
+    const auto registroPorTriggers = qScopeGuard([] { stopChangeRecordStandIn(gDB().gCnn); });
     const std::uint64_t esperasAbandonadas = ado::lockWaitsGivenUp();
     if (!guardarPanel(pedido)) {
         // The operator stopped waiting for another program's lock: the run did not start.
@@ -1003,7 +1007,13 @@ void Sincronizacion::abrirRecepcion()
     // A database made by an earlier version gets the indexes the run's statements seek by, once.
     ensureEmbeddedIndexes(gDB().gCnn);
     // And the record of changes that tells a run what other programs' commits changed.
-    m_conRegistroCambios = ensureChangeRecord(gDB().gCnn) && m_usarRegistroCambios;
+    const bool registroCompleto = ensureChangeRecord(gDB().gCnn);
+    m_conRegistroCambios = registroCompleto && m_usarRegistroCambios;
+    // The versions and notes of the rows this run writes are written set-wise by the run's
+    // connection, where the database holds no trigger but the family's own; every other program
+    // keeps the triggers.
+    if (registroCompleto)
+        startChangeRecordStandIn(gDB().gCnn);
     m_snapshotEnEspera = pricing::PrepararSnapshotEnEspera();
     m_conRegistro = pricing::RegistroDisponible();
     m_preciosSinDisparadores = pricing::SoloArreglosPropios(QStringLiteral("V_MA_PRECIOS"));
