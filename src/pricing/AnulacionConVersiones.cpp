@@ -96,7 +96,7 @@ bool clasificarPaso(int n, const std::vector<ado::Value>& paso, QString& error)
                UPDATE %1 AS X SET Sigue = 1, Estado = CASE
                    WHEN NOT (%2) THEN 'G'
                    WHEN X.Actual IS X.Version THEN 'I'
-                   WHEN EXISTS (SELECT 1 FROM %1 J WHERE J.Ajeno = 1 AND J.IdArticulo = X.IdArticulo) THEN 'Q'
+                   WHEN X.IdArticulo IN (SELECT IdArticulo FROM %1 WHERE Ajeno = 1) THEN 'Q'
                    WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T WHERE T.Version = X.Actual
                                 AND T.Transmision = ?) THEN 'D'
                    ELSE 'Q' END)")
@@ -120,8 +120,8 @@ bool clasificarPaso(int n, const std::vector<ado::Value>& paso, QString& error)
            nativa(QStringLiteral(R"(
                UPDATE %1 AS X SET Estado = 'U'
                WHERE X.Estado = 'D' AND X.Clase IN (1, 2)
-                 AND EXISTS (SELECT 1 FROM %1 J WHERE J.IdArticulo = X.IdArticulo AND J.Ajeno = 0
-                             AND J.Clase IN (1, 2) AND J.Estado = 'Q'))")
+                 AND X.IdArticulo IN (SELECT IdArticulo FROM %1 WHERE Ajeno = 0 AND Clase IN (1, 2)
+                                      AND Estado = 'Q'))")
                       .arg(kPaso));
 }
 
