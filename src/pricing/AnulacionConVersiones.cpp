@@ -71,14 +71,14 @@ bool clasificarPaso(int n, const std::vector<ado::Value>& paso, QString& error)
            nativa(QStringLiteral(
                R"(CREATE INDEX IF NOT EXISTS temp."IX_AnulacionPaso_Articulo" ON "#AnulacionPaso" (IdArticulo, Ajeno))")) &&
            nativa(QStringLiteral("DELETE FROM %1").arg(kPaso)) &&
-           // The first copy of each row the step holds (one a row: the reception copies an article once),
-           // with the version the row holds now, and what becomes of it: gone ('G'), holding its copy's
-           // version ('I'), written last by the reception ('D'), or written since by someone else ('Q').
-           // An article others wrote between two stretches of the reception (Ajeno) is left with all its
-           // rows, below.
+           // The first copy of each row the step holds (one a row: the reception copies an article once;
+           // of two, the one with the lower Id, whatever order the rows come in), with the version the row
+           // holds now, and what becomes of it: gone ('G'), holding its copy's version ('I'), written last
+           // by the reception ('D'), or written since by someone else ('Q'). An article others wrote
+           // between two stretches of the reception (Ajeno) is left with all its rows, below.
            nativa(QStringLiteral(R"(
-               INSERT OR IGNORE INTO %1 (Fila, Clase, IdFila, IdArticulo, IdLista, TipoLista, Copia, Version,
-                                         Actual, Ajeno, Sigue, Estado)
+               INSERT INTO %1 (Fila, Clase, IdFila, IdArticulo, IdLista, TipoLista, Copia, Version, Actual, Ajeno,
+                               Sigue, Estado)
                SELECT Z.Fila, Z.Clase, Z.IdFila, Z.IdArticulo, Z.IdLista, Z.TipoLista, Z.Copia, Z.Version,
                       Z.Actual,
                       Z.Clase = 1 AND EXISTS (SELECT 1 FROM V_AV_AzeciosAjenos F WHERE F.Fila = Z.Fila
@@ -95,7 +95,12 @@ bool clasificarPaso(int n, const std::vector<ado::Value>& paso, QString& error)
                      FROM V_AV_AzeciosSnapshot S LEFT JOIN %2 V ON V.Fila = S.IdFila * 4 + %3
                      WHERE S.Transmision = ?1 AND S.IdArticulo > ?2 AND S.IdArticulo <= ?3
                        AND S.IdFila IS NOT NULL AND S.TipoLista NOT IN (?4, ?5, ?6)) Z
-               ORDER BY Z.Copia)")
+               WHERE 1
+               ON CONFLICT (Fila) DO UPDATE SET Clase = excluded.Clase, IdFila = excluded.IdFila,
+                   IdArticulo = excluded.IdArticulo, IdLista = excluded.IdLista, TipoLista = excluded.TipoLista,
+                   Copia = excluded.Copia, Version = excluded.Version, Actual = excluded.Actual,
+                   Ajeno = excluded.Ajeno, Sigue = excluded.Sigue, Estado = excluded.Estado
+               WHERE excluded.Copia < Copia)")
                       .arg(kPaso, QLatin1String(kVersionTable), claseDeSnapshot(QStringLiteral("S")),
                            filaPresente(QStringLiteral("Z"))),
                   {recepcion, paso[0], paso[1], tipo(kSnapshotBorradorNuevo), tipo(kSnapshotFilaCompraNueva),
