@@ -661,10 +661,47 @@ QString deArticuloCopiado(const QString& alias, bool otraDisposicion)
            columna + QLatin1Char(')');
 }
 
+namespace {
+
+// The step's article copies (S) that a count goes through: the snapshot's, sought by the step's range
+// (its values in the statement), or (`tomados`) those tomarArticulosDelPaso took.
+QString articulosDelPaso(bool tomados)
+{
+    return tomados ? QStringLiteral("(SELECT IdArticulo FROM ") + kArticulosPaso + QStringLiteral(") S")
+                   : QStringLiteral("V_AV_AzeciosSnapshot S");
+}
+
+QString dondeArticulosDelPaso(int n, bool tomados)
+{
+    return tomados ? QStringLiteral("1 = 1") : copiaDeArticulo(n);
+}
+
+std::vector<ado::Value> rangoDelPaso(const std::vector<ado::Value>& paso, bool tomados)
+{
+    return tomados ? std::vector<ado::Value>() : std::vector<ado::Value>{paso[0], paso[1]};
+}
+
+} // namespace
+
+bool tomarArticulosDelPaso(int n, const std::vector<ado::Value>& paso, QString& error)
+{
+    return EjecutarSqlAnulacion(soloSqlite(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS "
+                                                          "\"#AnulacionArticulosPaso\" (Id INTEGER PRIMARY "
+                                                          "KEY, IdArticulo TEXT COLLATE SQLSERVER_CI)")),
+                                error) &&
+           EjecutarSqlAnulacion(soloSqlite(QStringLiteral("DELETE FROM ") + kArticulosPaso), error) &&
+           EjecutarSqlAnulacion(QStringLiteral("INSERT INTO ") + kArticulosPaso +
+                                    QStringLiteral(" (Id, IdArticulo) SELECT S.Id, S.IdArticulo FROM "
+                                                   "V_AV_AzeciosSnapshot S WHERE ") +
+                                    copiaDeArticulo(n),
+                                error, {paso[0], paso[1]});
+}
+
 // The price-list rows of the step's copied articles that the snapshot holds no copy of: those the
 // reception itself added (its 'NC', 'NV' notes; counted here with `conNotas`), and those others
 // added since. The undo leaves both. `conPaso`: the step's copies are in the step table, where a
-// row's own copy is found by its ID before the snapshot is searched by its codes.
+// row's own copy is found by its ID before the snapshot is searched by its codes, and its article
+// copies in kArticulosPaso.
 bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, bool conNotas,
                           bool conPaso, QString& error)
 {
@@ -677,7 +714,7 @@ bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoA
                 : QString();
     // Each row is read once, under the code as copied or under its other layout: whether the
     // snapshot holds no copy of it, and whether it holds the reception's note of it.
-    const auto filas = [n, &copiaEnPaso](bool otra) {
+    const auto filas = [n, conPaso, &copiaEnPaso](bool otra) {
         return QStringLiteral(R"(
             SELECT CASE WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C
                                      WHERE C.Transmision = ? AND C.IdArticulo = P.IDARTICULO
@@ -685,21 +722,25 @@ bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoA
                                        AND (C.TipoLista = ? AND P.TIPOLISTA = 'C'
                                             OR C.TipoLista = ? AND P.TIPOLISTA = 'V'))
                         THEN 1 ELSE 0 END AS Nota
-            FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON %1
+            FROM %4 JOIN V_MA_PRECIOS P ON %1
             WHERE %2 %3
               AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C
                               WHERE C.Transmision = ? AND C.IdArticulo = P.IDARTICULO AND C.IdLista = P.IDLISTA
                                 AND C.TipoLista = ISNULL(P.TIPOLISTA,'')))")
-            .arg(deArticuloCopiado(QStringLiteral("P"), otra), copiaDeArticulo(n), copiaEnPaso);
+            .arg(deArticuloCopiado(QStringLiteral("P"), otra), dondeArticulosDelPaso(n, conPaso), copiaEnPaso,
+                 articulosDelPaso(conPaso));
     };
     // Each branch's values in the order its text holds them: the reception and the kinds of its
-    // notes, the step's range, the reception.
+    // notes, the step's range (where the snapshot is sought), the reception.
     std::vector<ado::Value> valores;
-    for (int rama = 0; rama < 2; ++rama)
+    for (int rama = 0; rama < 2; ++rama) {
         valores.insert(valores.end(),
                        {ado::Value(n), ado::Value(QString::fromLatin1(kSnapshotFilaCompraNueva)),
-                        ado::Value(QString::fromLatin1(kSnapshotFilaVentaNueva)), paso[0], paso[1],
-                        ado::Value(n)});
+                        ado::Value(QString::fromLatin1(kSnapshotFilaVentaNueva))});
+        const std::vector<ado::Value> rango = rangoDelPaso(paso, conPaso);
+        valores.insert(valores.end(), rango.begin(), rango.end());
+        valores.push_back(ado::Value(n));
+    }
     long deLaRecepcion = 0;
     long todas = 0;
     if (!leerCuentas({QStringLiteral("SELECT SUM(z.Nota), COUNT(*) FROM (%1 UNION ALL %2) z")
@@ -756,28 +797,33 @@ bool quitarBorradoresCreados(const std::vector<std::pair<QString, QString>>& cre
     return true;
 }
 
+namespace {
+
 // The drafts of the step's articles that the reception neither copied nor noted: added since by
-// someone else, and left as they are.
-bool contarBorradoresAgregados(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r,
-                               QString& error)
+// someone else, and left as they are. `tomados`: the step's article copies are in kArticulosPaso.
+bool contarBorradores(int n, const std::vector<ado::Value>& paso, bool tomados, ResultadoAnulacion& r,
+                      QString& error)
 {
     // Under the code as copied and under its other layout; the drafts the reception copied or
     // created have its note.
-    const auto agregados = [n](bool otra) {
+    const auto agregados = [n, tomados](bool otra) {
         return QStringLiteral(R"(
-            (SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S
+            (SELECT COUNT(*) FROM %3
              JOIN V_MA_PRECIOS_BORRADOR B ON %1 AND B.TIPOLISTA = 'V'
              WHERE %2
                AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C
                                WHERE C.Transmision = ? AND C.IdArticulo = B.IDARTICULO AND C.IdLista = B.idLista
                                  AND C.TipoLista IN (?, ?))))")
-            .arg(deArticuloCopiado(QStringLiteral("B"), otra), copiaDeArticulo(n));
+            .arg(deArticuloCopiado(QStringLiteral("B"), otra), dondeArticulosDelPaso(n, tomados),
+                 articulosDelPaso(tomados));
     };
     std::vector<ado::Value> valores;
-    for (int rama = 0; rama < 2; ++rama)
-        valores.insert(valores.end(),
-                       {paso[0], paso[1], ado::Value(n), ado::Value(QString::fromLatin1(kSnapshotBorrador)),
-                        ado::Value(QString::fromLatin1(kSnapshotBorradorNuevo))});
+    for (int rama = 0; rama < 2; ++rama) {
+        const std::vector<ado::Value> rango = rangoDelPaso(paso, tomados);
+        valores.insert(valores.end(), rango.begin(), rango.end());
+        valores.insert(valores.end(), {ado::Value(n), ado::Value(QString::fromLatin1(kSnapshotBorrador)),
+                                       ado::Value(QString::fromLatin1(kSnapshotBorradorNuevo))});
+    }
     long guardado = 0;
     long otra = 0;
     if (!leerCuentas({QStringLiteral("SELECT %1, %2").arg(agregados(false), agregados(true)), QString()},
@@ -785,6 +831,19 @@ bool contarBorradoresAgregados(int n, const std::vector<ado::Value>& paso, Resul
         return false;
     r.borradoresAgregados += guardado + otra;
     return true;
+}
+
+} // namespace
+
+bool contarBorradoresAgregados(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r,
+                               QString& error)
+{
+    return contarBorradores(n, paso, false, r, error);
+}
+
+bool contarBorradoresAgregadosDelPaso(int n, ResultadoAnulacion& r, QString& error)
+{
+    return contarBorradores(n, {}, true, r, error);
 }
 
 } // namespace anulacion

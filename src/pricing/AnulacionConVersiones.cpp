@@ -105,6 +105,7 @@ bool clasificarPaso(int n, const std::vector<ado::Value>& paso, QString& error)
                            filaPresente(QStringLiteral("Z"))),
                   {recepcion, paso[0], paso[1], tipo(kSnapshotBorradorNuevo), tipo(kSnapshotFilaCompraNueva),
                    tipo(kSnapshotFilaVentaNueva)}) &&
+           // An article others wrote between two stretches of the reception: all its rows are left.
            nativa(QStringLiteral(R"(
                UPDATE %1 AS X SET Estado = 'Q'
                WHERE X.Estado = 'D' AND X.IdArticulo IN (SELECT IdArticulo FROM %1 WHERE Ajeno = 1))")
@@ -493,9 +494,9 @@ bool devolverPasoConVersiones(Anulacion& a, const std::vector<ado::Value>& paso)
     bool seguidas = false;
     return clasificarPaso(a.n, paso, a.error) && seguirCopias(a.n, seguidas, a.error) &&
            devolverPaso(a.r, seguidas, a.error) && completarCreados(a.nombran, seguidas, a.r, a.error) &&
-           cerrarPaso(a.n, paso, a.r, a.error) &&
+           cerrarPaso(a.n, paso, a.r, a.error) && tomarArticulosDelPaso(a.n, paso, a.error) &&
            contarFilasAgregadas(a.n, paso, a.r, false, true, a.error) &&
-           contarBorradoresAgregados(a.n, paso, a.r, a.error);
+           contarBorradoresAgregadosDelPaso(a.n, a.r, a.error);
 }
 
 } // namespace corvina::pricing::anulacion

@@ -89,6 +89,9 @@ inline const QString kYaEstaban = QStringLiteral("temp.\"#AnulacionYaEstaban\"")
 inline const QString kAntesDeVersiones = QStringLiteral("temp.\"#AnulacionAntesDeVersiones\"");
 // The articles a reception created, by their IDs (a reception with versions).
 inline const QString kTablaCreados = QStringLiteral("temp.\"#AnulacionCreados\"");
+// The article copies of one step of a reception with versions (each snapshot row by its Id, with
+// its code): taken once for the step, for the counts that go through the step's articles.
+inline const QString kArticulosPaso = QStringLiteral("temp.\"#AnulacionArticulosPaso\"");
 
 // --- Rows beside their copies ------------------------------------------------------------------
 // The snapshot rows of one step of the undo: reception n's rows whose article code lies in (?, ?].
@@ -178,6 +181,10 @@ bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoA
 // The drafts of the step's articles that the reception neither copied nor noted.
 bool contarBorradoresAgregados(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r,
                                QString& error);
+// The step's article copies into kArticulosPaso, and the drafts counted as contarBorradoresAgregados
+// counts them, through that table (a reception with versions).
+bool tomarArticulosDelPaso(int n, const std::vector<ado::Value>& paso, QString& error);
+bool contarBorradoresAgregadosDelPaso(int n, ResultadoAnulacion& r, QString& error);
 // The drafts the reception created that are still as it left them go (named in `sinComprobar` when
 // given, each by the supplier's code `proveedores` holds for it); the others are counted.
 bool quitarBorradoresCreados(const std::vector<std::pair<QString, QString>>& creados,
