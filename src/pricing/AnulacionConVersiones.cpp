@@ -185,17 +185,20 @@ bool seguirCopias(int n, bool& seguidas, QString& error)
     const auto nativa = [&](const QString& sql) { return EjecutarSqlAnulacion(soloSqlite(sql), error); };
     // Most steps have nothing to follow: no row going back holds a version of an undone reception,
     // and none was copied without a version while an undone reception made before this one and
-    // before the versions is on record. Such a step leaves every row as it is.
+    // before the versions is on record. Such a step leaves every row as it is; where no reception was
+    // undone at all, none is looked at.
     ado::Value hay;
     if (!leerValor(soloSqlite(QStringLiteral(R"(
-            SELECT EXISTS (SELECT 1 FROM %1 X
+            SELECT CASE WHEN EXISTS (SELECT 1 FROM %4) THEN
+                   EXISTS (SELECT 1 FROM %1 X
                            WHERE X.Estado = 'D'
                              AND (%2 IS NOT NULL
                                   OR %3 AND X.Clase IN (1, 2)
                                      AND EXISTS (SELECT 1 FROM %4 Z
                                                  WHERE Z.Transmision < ?
                                                    AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R
-                                                                   WHERE R.Transmision = Z.Transmision)))))")
+                                                                   WHERE R.Transmision = Z.Transmision))))
+                   ELSE 0 END)")
                                   .arg(kPaso, anulada, sinTramo, kTablaDeshechasSqlite)),
                    {ado::Value(n)}, hay, error))
         return false;
