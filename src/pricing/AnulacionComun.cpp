@@ -645,23 +645,41 @@ bool siguientePasoSnapshot(int n, const ado::Value& desde, ado::Value& hasta, lo
 }
 
 // The rows of another table that the family's other programs write too (price-list rows `P`,
-// drafts `B`) and that belong to a copied article (S): under the code as the article holds it, or
-// under its other layout while no article holds that one. Two branches, each sought by the row's
-// article code.
-QString deArticuloCopiado(const QString& alias, bool otraDisposicion)
+// drafts `B`) and that belong to a copied article (S): under the code as the article holds it
+// (disposicion 0), or under its other layout while no article holds that one: the code trimmed or
+// aligned to the right (3), or each of them alone (1 trimmed; 2 aligned to the right, where that is
+// not the trimmed code). Each branch is sought by the row's article code: 1 and 2 by one code each,
+// 3 by its two codes through a table made for each article (one branch less where the articles are
+// sought again for each branch: the snapshot's rows).
+QString deArticuloCopiado(const QString& alias, int disposicion)
 {
     const QString columna = alias + QStringLiteral(".IDARTICULO");
-    if (!otraDisposicion)
+    if (disposicion == 0)
         return columna + QStringLiteral(" = S.IdArticulo");
-    return columna + QStringLiteral(" IN (LTRIM(RTRIM(S.IdArticulo)), RIGHT('") +
-           QString(kAnchoArticulo, QLatin1Char(' ')) + QStringLiteral("' + LTRIM(RTRIM(S.IdArticulo)), ") +
-           num(kAnchoArticulo) + QStringLiteral(")) AND ") + columna +
+    const QString recortado = QStringLiteral("LTRIM(RTRIM(S.IdArticulo))");
+    const QString derecha = QStringLiteral("RIGHT('") + QString(kAnchoArticulo, QLatin1Char(' ')) +
+                            QStringLiteral("' + ") + recortado + QStringLiteral(", ") + num(kAnchoArticulo) +
+                            QLatin1Char(')');
+    const QString codigo =
+        disposicion == 1 ? QStringLiteral(" = ") + recortado
+        : disposicion == 2
+            ? QStringLiteral(" = ") + derecha + QStringLiteral(" AND NOT (") + columna +
+                  QStringLiteral(" = ") + recortado + QLatin1Char(')')
+            : QStringLiteral(" IN (") + recortado + QStringLiteral(", ") + derecha + QLatin1Char(')');
+    return columna + codigo + QStringLiteral(" AND ") + columna +
            QStringLiteral(" <> S.IdArticulo AND NOT EXISTS (SELECT 1 FROM V_MA_ARTICULOS X WHERE "
                           "X.IDARTICULO = ") +
            columna + QLatin1Char(')');
 }
 
 namespace {
+
+// The branches of a count over the step's article copies (see deArticuloCopiado): `tomados`, those
+// tomarArticulosDelPaso took.
+std::vector<int> disposiciones(bool tomados)
+{
+    return tomados ? std::vector<int>{0, 1, 2} : std::vector<int>{0, 3};
+}
 
 // The step's article copies (S) that a count goes through: the snapshot's, sought by the step's range
 // (its values in the statement), or (`tomados`) those tomarArticulosDelPaso took.
@@ -714,7 +732,7 @@ bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoA
                 : QString();
     // Each row is read once, under the code as copied or under its other layout: whether the
     // snapshot holds no copy of it, and whether it holds the reception's note of it.
-    const auto filas = [n, conPaso, &copiaEnPaso](bool otra) {
+    const auto filas = [n, conPaso, &copiaEnPaso](int disposicion) {
         return QStringLiteral(R"(
             SELECT CASE WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C
                                      WHERE C.Transmision = ? AND C.IdArticulo = P.IDARTICULO
@@ -727,24 +745,27 @@ bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoA
               AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C
                               WHERE C.Transmision = ? AND C.IdArticulo = P.IDARTICULO AND C.IdLista = P.IDLISTA
                                 AND C.TipoLista = ISNULL(P.TIPOLISTA,'')))")
-            .arg(deArticuloCopiado(QStringLiteral("P"), otra), dondeArticulosDelPaso(n, conPaso), copiaEnPaso,
-                 articulosDelPaso(conPaso));
+            .arg(deArticuloCopiado(QStringLiteral("P"), disposicion), dondeArticulosDelPaso(n, conPaso),
+                 copiaEnPaso, articulosDelPaso(conPaso));
     };
     // Each branch's values in the order its text holds them: the reception and the kinds of its
     // notes, the step's range (where the snapshot is sought), the reception.
     std::vector<ado::Value> valores;
-    for (int rama = 0; rama < 2; ++rama) {
-        valores.insert(valores.end(),
-                       {ado::Value(n), ado::Value(QString::fromLatin1(kSnapshotFilaCompraNueva)),
-                        ado::Value(QString::fromLatin1(kSnapshotFilaVentaNueva))});
-        const std::vector<ado::Value> rango = rangoDelPaso(paso, conPaso);
+    QStringList ramas;
+    const ado::Value recepcion(n);
+    const std::vector<ado::Value> notas{recepcion, ado::Value(QString::fromLatin1(kSnapshotFilaCompraNueva)),
+                                        ado::Value(QString::fromLatin1(kSnapshotFilaVentaNueva))};
+    const std::vector<ado::Value> rango = rangoDelPaso(paso, conPaso);
+    for (const int disposicion : disposiciones(conPaso)) {
+        ramas << filas(disposicion);
+        valores.insert(valores.end(), notas.begin(), notas.end());
         valores.insert(valores.end(), rango.begin(), rango.end());
-        valores.push_back(ado::Value(n));
+        valores.push_back(recepcion);
     }
     long deLaRecepcion = 0;
     long todas = 0;
-    if (!leerCuentas({QStringLiteral("SELECT SUM(z.Nota), COUNT(*) FROM (%1 UNION ALL %2) z")
-                          .arg(filas(false), filas(true)),
+    if (!leerCuentas({QStringLiteral("SELECT SUM(z.Nota), COUNT(*) FROM (%1) z")
+                          .arg(ramas.join(QStringLiteral(" UNION ALL "))),
                       QString()},
                      valores, {&deLaRecepcion, &todas}, error))
         return false;
@@ -806,7 +827,7 @@ bool contarBorradores(int n, const std::vector<ado::Value>& paso, bool tomados, 
 {
     // Under the code as copied and under its other layout; the drafts the reception copied or
     // created have its note.
-    const auto agregados = [n, tomados](bool otra) {
+    const auto agregados = [n, tomados](int disposicion) {
         return QStringLiteral(R"(
             (SELECT COUNT(*) FROM %3
              JOIN V_MA_PRECIOS_BORRADOR B ON %1 AND B.TIPOLISTA = 'V'
@@ -814,22 +835,30 @@ bool contarBorradores(int n, const std::vector<ado::Value>& paso, bool tomados, 
                AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C
                                WHERE C.Transmision = ? AND C.IdArticulo = B.IDARTICULO AND C.IdLista = B.idLista
                                  AND C.TipoLista IN (?, ?))))")
-            .arg(deArticuloCopiado(QStringLiteral("B"), otra), dondeArticulosDelPaso(n, tomados),
+            .arg(deArticuloCopiado(QStringLiteral("B"), disposicion), dondeArticulosDelPaso(n, tomados),
                  articulosDelPaso(tomados));
     };
     std::vector<ado::Value> valores;
-    for (int rama = 0; rama < 2; ++rama) {
-        const std::vector<ado::Value> rango = rangoDelPaso(paso, tomados);
+    QStringList ramas;
+    const std::vector<ado::Value> rango = rangoDelPaso(paso, tomados);
+    const std::vector<ado::Value> notas{ado::Value(n), ado::Value(QString::fromLatin1(kSnapshotBorrador)),
+                                        ado::Value(QString::fromLatin1(kSnapshotBorradorNuevo))};
+    for (const int disposicion : disposiciones(tomados)) {
+        ramas << agregados(disposicion);
         valores.insert(valores.end(), rango.begin(), rango.end());
-        valores.insert(valores.end(), {ado::Value(n), ado::Value(QString::fromLatin1(kSnapshotBorrador)),
-                                       ado::Value(QString::fromLatin1(kSnapshotBorradorNuevo))});
+        valores.insert(valores.end(), notas.begin(), notas.end());
     }
-    long guardado = 0;
-    long otra = 0;
-    if (!leerCuentas({QStringLiteral("SELECT %1, %2").arg(agregados(false), agregados(true)), QString()},
-                     valores, {&guardado, &otra}, error))
+    // One count a branch, read together.
+    std::vector<ado::Value> cuentas;
+    if (!leerFila({QStringLiteral("SELECT ") + ramas.join(QStringLiteral(", ")), QString()}, valores, cuentas,
+                  error))
         return false;
-    r.borradoresAgregados += guardado + otra;
+    if (cuentas.size() < static_cast<std::size_t>(ramas.size())) {
+        error = QStringLiteral("La base de datos no devolvio la cuenta pedida.");
+        return false;
+    }
+    for (const ado::Value& cuenta : cuentas)
+        r.borradoresAgregados += cuenta.isNull() ? 0 : static_cast<long>(cuenta.toInt64());
     return true;
 }
 

@@ -173,8 +173,9 @@ void replicarBorrador(OperacionReplicacion operacion, const QString& articulo, c
 bool siguientePasoSnapshot(int n, const ado::Value& desde, ado::Value& hasta, long& articulos,
                            QString& error);
 // The rows of another table (`P`, `B`) that belong to a copied article (S), under the code as the
-// article holds it or (`otraDisposicion`) under its other layout.
-QString deArticuloCopiado(const QString& alias, bool otraDisposicion);
+// article holds it (`disposicion` 0) or under its other layout (3; or 1 trimmed and 2 aligned to the
+// right, apart).
+QString deArticuloCopiado(const QString& alias, int disposicion);
 // The price-list rows of the step's copied articles that the snapshot holds no copy of.
 bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, bool conNotas,
                           bool conPaso, QString& error);
