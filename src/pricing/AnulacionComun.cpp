@@ -645,26 +645,81 @@ bool siguientePasoSnapshot(int n, const ado::Value& desde, ado::Value& hasta, lo
 }
 
 // The rows of another table that the family's other programs write too (price-list rows `P`,
-// drafts `B`) and that belong to a copied article (S): under the code as the article holds it, or
-// under its other layout while no article holds that one. Two branches, each sought by the row's
-// article code.
-QString deArticuloCopiado(const QString& alias, bool otraDisposicion)
+// drafts `B`) and that belong to a copied article (S): under the code as the article holds it
+// (disposicion 0), or under its other layout while no article holds that one: the code trimmed or
+// aligned to the right (3), or each of them alone (1 trimmed; 2 aligned to the right, where that is
+// not the trimmed code). Each branch is sought by the row's article code: 1 and 2 by one code each,
+// 3 by its two codes through a table made for each article (one branch less where the articles are
+// sought again for each branch: the snapshot's rows).
+QString deArticuloCopiado(const QString& alias, int disposicion)
 {
     const QString columna = alias + QStringLiteral(".IDARTICULO");
-    if (!otraDisposicion)
+    if (disposicion == 0)
         return columna + QStringLiteral(" = S.IdArticulo");
-    return columna + QStringLiteral(" IN (LTRIM(RTRIM(S.IdArticulo)), RIGHT('") +
-           QString(kAnchoArticulo, QLatin1Char(' ')) + QStringLiteral("' + LTRIM(RTRIM(S.IdArticulo)), ") +
-           num(kAnchoArticulo) + QStringLiteral(")) AND ") + columna +
+    const QString recortado = QStringLiteral("LTRIM(RTRIM(S.IdArticulo))");
+    const QString derecha = QStringLiteral("RIGHT('") + QString(kAnchoArticulo, QLatin1Char(' ')) +
+                            QStringLiteral("' + ") + recortado + QStringLiteral(", ") + num(kAnchoArticulo) +
+                            QLatin1Char(')');
+    const QString codigo =
+        disposicion == 1 ? QStringLiteral(" = ") + recortado
+        : disposicion == 2
+            ? QStringLiteral(" = ") + derecha + QStringLiteral(" AND NOT (") + columna +
+                  QStringLiteral(" = ") + recortado + QLatin1Char(')')
+            : QStringLiteral(" IN (") + recortado + QStringLiteral(", ") + derecha + QLatin1Char(')');
+    return columna + codigo + QStringLiteral(" AND ") + columna +
            QStringLiteral(" <> S.IdArticulo AND NOT EXISTS (SELECT 1 FROM V_MA_ARTICULOS X WHERE "
                           "X.IDARTICULO = ") +
            columna + QLatin1Char(')');
 }
 
+namespace {
+
+// The branches of a count over the step's article copies (see deArticuloCopiado): `tomados`, those
+// tomarArticulosDelPaso took.
+std::vector<int> disposiciones(bool tomados)
+{
+    return tomados ? std::vector<int>{0, 1, 2} : std::vector<int>{0, 3};
+}
+
+// The step's article copies (S) that a count goes through: the snapshot's, sought by the step's range
+// (its values in the statement), or (`tomados`) those tomarArticulosDelPaso took.
+QString articulosDelPaso(bool tomados)
+{
+    return tomados ? QStringLiteral("(SELECT IdArticulo FROM ") + kArticulosPaso + QStringLiteral(") S")
+                   : QStringLiteral("V_AV_AzeciosSnapshot S");
+}
+
+QString dondeArticulosDelPaso(int n, bool tomados)
+{
+    return tomados ? QStringLiteral("1 = 1") : copiaDeArticulo(n);
+}
+
+std::vector<ado::Value> rangoDelPaso(const std::vector<ado::Value>& paso, bool tomados)
+{
+    return tomados ? std::vector<ado::Value>() : std::vector<ado::Value>{paso[0], paso[1]};
+}
+
+} // namespace
+
+bool tomarArticulosDelPaso(int n, const std::vector<ado::Value>& paso, QString& error)
+{
+    return EjecutarSqlAnulacion(soloSqlite(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS "
+                                                          "\"#AnulacionArticulosPaso\" (Id INTEGER PRIMARY "
+                                                          "KEY, IdArticulo TEXT COLLATE SQLSERVER_CI)")),
+                                error) &&
+           EjecutarSqlAnulacion(soloSqlite(QStringLiteral("DELETE FROM ") + kArticulosPaso), error) &&
+           EjecutarSqlAnulacion(QStringLiteral("INSERT INTO ") + kArticulosPaso +
+                                    QStringLiteral(" (Id, IdArticulo) SELECT S.Id, S.IdArticulo FROM "
+                                                   "V_AV_AzeciosSnapshot S WHERE ") +
+                                    copiaDeArticulo(n),
+                                error, {paso[0], paso[1]});
+}
+
 // The price-list rows of the step's copied articles that the snapshot holds no copy of: those the
 // reception itself added (its 'NC', 'NV' notes; counted here with `conNotas`), and those others
 // added since. The undo leaves both. `conPaso`: the step's copies are in the step table, where a
-// row's own copy is found by its ID before the snapshot is searched by its codes.
+// row's own copy is found by its ID before the snapshot is searched by its codes, and its article
+// copies in kArticulosPaso.
 bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, bool conNotas,
                           bool conPaso, QString& error)
 {
@@ -677,7 +732,7 @@ bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoA
                 : QString();
     // Each row is read once, under the code as copied or under its other layout: whether the
     // snapshot holds no copy of it, and whether it holds the reception's note of it.
-    const auto filas = [n, &copiaEnPaso](bool otra) {
+    const auto filas = [n, conPaso, &copiaEnPaso](int disposicion) {
         return QStringLiteral(R"(
             SELECT CASE WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C
                                      WHERE C.Transmision = ? AND C.IdArticulo = P.IDARTICULO
@@ -685,25 +740,32 @@ bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoA
                                        AND (C.TipoLista = ? AND P.TIPOLISTA = 'C'
                                             OR C.TipoLista = ? AND P.TIPOLISTA = 'V'))
                         THEN 1 ELSE 0 END AS Nota
-            FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON %1
+            FROM %4 JOIN V_MA_PRECIOS P ON %1
             WHERE %2 %3
               AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C
                               WHERE C.Transmision = ? AND C.IdArticulo = P.IDARTICULO AND C.IdLista = P.IDLISTA
                                 AND C.TipoLista = ISNULL(P.TIPOLISTA,'')))")
-            .arg(deArticuloCopiado(QStringLiteral("P"), otra), copiaDeArticulo(n), copiaEnPaso);
+            .arg(deArticuloCopiado(QStringLiteral("P"), disposicion), dondeArticulosDelPaso(n, conPaso),
+                 copiaEnPaso, articulosDelPaso(conPaso));
     };
     // Each branch's values in the order its text holds them: the reception and the kinds of its
-    // notes, the step's range, the reception.
+    // notes, the step's range (where the snapshot is sought), the reception.
     std::vector<ado::Value> valores;
-    for (int rama = 0; rama < 2; ++rama)
-        valores.insert(valores.end(),
-                       {ado::Value(n), ado::Value(QString::fromLatin1(kSnapshotFilaCompraNueva)),
-                        ado::Value(QString::fromLatin1(kSnapshotFilaVentaNueva)), paso[0], paso[1],
-                        ado::Value(n)});
+    QStringList ramas;
+    const ado::Value recepcion(n);
+    const std::vector<ado::Value> notas{recepcion, ado::Value(QString::fromLatin1(kSnapshotFilaCompraNueva)),
+                                        ado::Value(QString::fromLatin1(kSnapshotFilaVentaNueva))};
+    const std::vector<ado::Value> rango = rangoDelPaso(paso, conPaso);
+    for (const int disposicion : disposiciones(conPaso)) {
+        ramas << filas(disposicion);
+        valores.insert(valores.end(), notas.begin(), notas.end());
+        valores.insert(valores.end(), rango.begin(), rango.end());
+        valores.push_back(recepcion);
+    }
     long deLaRecepcion = 0;
     long todas = 0;
-    if (!leerCuentas({QStringLiteral("SELECT SUM(z.Nota), COUNT(*) FROM (%1 UNION ALL %2) z")
-                          .arg(filas(false), filas(true)),
+    if (!leerCuentas({QStringLiteral("SELECT SUM(z.Nota), COUNT(*) FROM (%1) z")
+                          .arg(ramas.join(QStringLiteral(" UNION ALL "))),
                       QString()},
                      valores, {&deLaRecepcion, &todas}, error))
         return false;
@@ -756,35 +818,61 @@ bool quitarBorradoresCreados(const std::vector<std::pair<QString, QString>>& cre
     return true;
 }
 
+namespace {
+
 // The drafts of the step's articles that the reception neither copied nor noted: added since by
-// someone else, and left as they are.
-bool contarBorradoresAgregados(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r,
-                               QString& error)
+// someone else, and left as they are. `tomados`: the step's article copies are in kArticulosPaso.
+bool contarBorradores(int n, const std::vector<ado::Value>& paso, bool tomados, ResultadoAnulacion& r,
+                      QString& error)
 {
     // Under the code as copied and under its other layout; the drafts the reception copied or
     // created have its note.
-    const auto agregados = [n](bool otra) {
+    const auto agregados = [n, tomados](int disposicion) {
         return QStringLiteral(R"(
-            (SELECT COUNT(*) FROM V_AV_AzeciosSnapshot S
+            (SELECT COUNT(*) FROM %3
              JOIN V_MA_PRECIOS_BORRADOR B ON %1 AND B.TIPOLISTA = 'V'
              WHERE %2
                AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C
                                WHERE C.Transmision = ? AND C.IdArticulo = B.IDARTICULO AND C.IdLista = B.idLista
                                  AND C.TipoLista IN (?, ?))))")
-            .arg(deArticuloCopiado(QStringLiteral("B"), otra), copiaDeArticulo(n));
+            .arg(deArticuloCopiado(QStringLiteral("B"), disposicion), dondeArticulosDelPaso(n, tomados),
+                 articulosDelPaso(tomados));
     };
     std::vector<ado::Value> valores;
-    for (int rama = 0; rama < 2; ++rama)
-        valores.insert(valores.end(),
-                       {paso[0], paso[1], ado::Value(n), ado::Value(QString::fromLatin1(kSnapshotBorrador)),
-                        ado::Value(QString::fromLatin1(kSnapshotBorradorNuevo))});
-    long guardado = 0;
-    long otra = 0;
-    if (!leerCuentas({QStringLiteral("SELECT %1, %2").arg(agregados(false), agregados(true)), QString()},
-                     valores, {&guardado, &otra}, error))
+    QStringList ramas;
+    const std::vector<ado::Value> rango = rangoDelPaso(paso, tomados);
+    const std::vector<ado::Value> notas{ado::Value(n), ado::Value(QString::fromLatin1(kSnapshotBorrador)),
+                                        ado::Value(QString::fromLatin1(kSnapshotBorradorNuevo))};
+    for (const int disposicion : disposiciones(tomados)) {
+        ramas << agregados(disposicion);
+        valores.insert(valores.end(), rango.begin(), rango.end());
+        valores.insert(valores.end(), notas.begin(), notas.end());
+    }
+    // One count a branch, read together.
+    std::vector<ado::Value> cuentas;
+    if (!leerFila({QStringLiteral("SELECT ") + ramas.join(QStringLiteral(", ")), QString()}, valores, cuentas,
+                  error))
         return false;
-    r.borradoresAgregados += guardado + otra;
+    if (cuentas.size() < static_cast<std::size_t>(ramas.size())) {
+        error = QStringLiteral("La base de datos no devolvio la cuenta pedida.");
+        return false;
+    }
+    for (const ado::Value& cuenta : cuentas)
+        r.borradoresAgregados += cuenta.isNull() ? 0 : static_cast<long>(cuenta.toInt64());
     return true;
+}
+
+} // namespace
+
+bool contarBorradoresAgregados(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r,
+                               QString& error)
+{
+    return contarBorradores(n, paso, false, r, error);
+}
+
+bool contarBorradoresAgregadosDelPaso(int n, ResultadoAnulacion& r, QString& error)
+{
+    return contarBorradores(n, {}, true, r, error);
 }
 
 } // namespace anulacion

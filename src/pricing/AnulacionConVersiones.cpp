@@ -71,37 +71,45 @@ bool clasificarPaso(int n, const std::vector<ado::Value>& paso, QString& error)
            nativa(QStringLiteral(
                R"(CREATE INDEX IF NOT EXISTS temp."IX_AnulacionPaso_Articulo" ON "#AnulacionPaso" (IdArticulo, Ajeno))")) &&
            nativa(QStringLiteral("DELETE FROM %1").arg(kPaso)) &&
-           // The first copy of each row the step holds (one a row: the reception copies an article once),
-           // with the version the row holds now.
+           // The first copy of each row the step holds (one a row: the reception copies an article once;
+           // of two, the one with the lower Id, whatever order the rows come in), with the version the row
+           // holds now, and what becomes of it: gone ('G'), holding its copy's version ('I'), written last
+           // by the reception ('D'), or written since by someone else ('Q'). An article others wrote
+           // between two stretches of the reception (Ajeno) is left with all its rows, below.
            nativa(QStringLiteral(R"(
-               INSERT OR IGNORE INTO %1 (Fila, Clase, IdFila, IdArticulo, IdLista, TipoLista, Copia, Version,
-                                         Actual, Estado)
-               SELECT S.IdFila * 4 + %3, %3, S.IdFila, S.IdArticulo, S.IdLista, S.TipoLista, S.Id, S.Version,
-                      V.Version, 'Q'
-               FROM V_AV_AzeciosSnapshot S LEFT JOIN %2 V ON V.Fila = S.IdFila * 4 + %3
-               WHERE S.Transmision = ? AND S.IdArticulo > ? AND S.IdArticulo <= ? AND S.IdFila IS NOT NULL
-                 AND S.TipoLista NOT IN (?, ?, ?)
-               ORDER BY S.Id)")
-                      .arg(kPaso, QLatin1String(kVersionTable), claseDeSnapshot(QStringLiteral("S"))),
+               INSERT INTO %1 (Fila, Clase, IdFila, IdArticulo, IdLista, TipoLista, Copia, Version, Actual, Ajeno,
+                               Sigue, Estado)
+               SELECT Z.Fila, Z.Clase, Z.IdFila, Z.IdArticulo, Z.IdLista, Z.TipoLista, Z.Copia, Z.Version,
+                      Z.Actual,
+                      Z.Clase = 1 AND EXISTS (SELECT 1 FROM V_AV_AzeciosAjenos F WHERE F.Fila = Z.Fila
+                                                                                AND F.Transmision = ?1),
+                      1,
+                      CASE WHEN NOT (%4) THEN 'G'
+                           WHEN Z.Actual IS Z.Version THEN 'I'
+                           WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T WHERE T.Version = Z.Actual
+                                        AND T.Transmision = ?1) THEN 'D'
+                           ELSE 'Q' END
+               FROM (SELECT S.IdFila * 4 + %3 AS Fila, %3 AS Clase, S.IdFila AS IdFila, S.IdArticulo AS IdArticulo,
+                            S.IdLista AS IdLista, S.TipoLista AS TipoLista, S.Id AS Copia, S.Version AS Version,
+                            V.Version AS Actual
+                     FROM V_AV_AzeciosSnapshot S LEFT JOIN %2 V ON V.Fila = S.IdFila * 4 + %3
+                     WHERE S.Transmision = ?1 AND S.IdArticulo > ?2 AND S.IdArticulo <= ?3
+                       AND S.IdFila IS NOT NULL AND S.TipoLista NOT IN (?4, ?5, ?6)) Z
+               WHERE 1
+               ON CONFLICT (Fila) DO UPDATE SET Clase = excluded.Clase, IdFila = excluded.IdFila,
+                   IdArticulo = excluded.IdArticulo, IdLista = excluded.IdLista, TipoLista = excluded.TipoLista,
+                   Copia = excluded.Copia, Version = excluded.Version, Actual = excluded.Actual,
+                   Ajeno = excluded.Ajeno, Sigue = excluded.Sigue, Estado = excluded.Estado
+               WHERE excluded.Copia < Copia)")
+                      .arg(kPaso, QLatin1String(kVersionTable), claseDeSnapshot(QStringLiteral("S")),
+                           filaPresente(QStringLiteral("Z"))),
                   {recepcion, paso[0], paso[1], tipo(kSnapshotBorradorNuevo), tipo(kSnapshotFilaCompraNueva),
                    tipo(kSnapshotFilaVentaNueva)}) &&
            // An article others wrote between two stretches of the reception: all its rows are left.
            nativa(QStringLiteral(R"(
-               UPDATE %1 AS X SET Ajeno = 1
-               WHERE X.Clase = 1
-                 AND EXISTS (SELECT 1 FROM V_AV_AzeciosAjenos F WHERE F.Fila = X.Fila AND F.Transmision = ?))")
-                      .arg(kPaso),
-                  {recepcion}) &&
-           nativa(QStringLiteral(R"(
-               UPDATE %1 AS X SET Sigue = 1, Estado = CASE
-                   WHEN NOT (%2) THEN 'G'
-                   WHEN X.Actual IS X.Version THEN 'I'
-                   WHEN EXISTS (SELECT 1 FROM %1 J WHERE J.Ajeno = 1 AND J.IdArticulo = X.IdArticulo) THEN 'Q'
-                   WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T WHERE T.Version = X.Actual
-                                AND T.Transmision = ?) THEN 'D'
-                   ELSE 'Q' END)")
-                      .arg(kPaso, filaPresente(QStringLiteral("X"))),
-                  {recepcion}) &&
+               UPDATE %1 AS X SET Estado = 'Q'
+               WHERE X.Estado = 'D' AND X.IdArticulo IN (SELECT IdArticulo FROM %1 WHERE Ajeno = 1))")
+                      .arg(kPaso)) &&
            // A row a later reception wrote, whose copy there holds the version this reception's copy
            // holds: this reception never wrote it, and it is not its to leave.
            nativa(QStringLiteral(R"(
@@ -120,8 +128,8 @@ bool clasificarPaso(int n, const std::vector<ado::Value>& paso, QString& error)
            nativa(QStringLiteral(R"(
                UPDATE %1 AS X SET Estado = 'U'
                WHERE X.Estado = 'D' AND X.Clase IN (1, 2)
-                 AND EXISTS (SELECT 1 FROM %1 J WHERE J.IdArticulo = X.IdArticulo AND J.Ajeno = 0
-                             AND J.Clase IN (1, 2) AND J.Estado = 'Q'))")
+                 AND X.IdArticulo IN (SELECT IdArticulo FROM %1 WHERE Ajeno = 0 AND Clase IN (1, 2)
+                                      AND Estado = 'Q'))")
                       .arg(kPaso));
 }
 
@@ -177,17 +185,20 @@ bool seguirCopias(int n, bool& seguidas, QString& error)
     const auto nativa = [&](const QString& sql) { return EjecutarSqlAnulacion(soloSqlite(sql), error); };
     // Most steps have nothing to follow: no row going back holds a version of an undone reception,
     // and none was copied without a version while an undone reception made before this one and
-    // before the versions is on record. Such a step leaves every row as it is.
+    // before the versions is on record. Such a step leaves every row as it is; where no reception was
+    // undone at all, none is looked at.
     ado::Value hay;
     if (!leerValor(soloSqlite(QStringLiteral(R"(
-            SELECT EXISTS (SELECT 1 FROM %1 X
+            SELECT CASE WHEN EXISTS (SELECT 1 FROM %4) THEN
+                   EXISTS (SELECT 1 FROM %1 X
                            WHERE X.Estado = 'D'
                              AND (%2 IS NOT NULL
                                   OR %3 AND X.Clase IN (1, 2)
                                      AND EXISTS (SELECT 1 FROM %4 Z
                                                  WHERE Z.Transmision < ?
                                                    AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R
-                                                                   WHERE R.Transmision = Z.Transmision)))))")
+                                                                   WHERE R.Transmision = Z.Transmision))))
+                   ELSE 0 END)")
                                   .arg(kPaso, anulada, sinTramo, kTablaDeshechasSqlite)),
                    {ado::Value(n)}, hay, error))
         return false;
@@ -486,9 +497,9 @@ bool devolverPasoConVersiones(Anulacion& a, const std::vector<ado::Value>& paso)
     bool seguidas = false;
     return clasificarPaso(a.n, paso, a.error) && seguirCopias(a.n, seguidas, a.error) &&
            devolverPaso(a.r, seguidas, a.error) && completarCreados(a.nombran, seguidas, a.r, a.error) &&
-           cerrarPaso(a.n, paso, a.r, a.error) &&
+           cerrarPaso(a.n, paso, a.r, a.error) && tomarArticulosDelPaso(a.n, paso, a.error) &&
            contarFilasAgregadas(a.n, paso, a.r, false, true, a.error) &&
-           contarBorradoresAgregados(a.n, paso, a.r, a.error);
+           contarBorradoresAgregadosDelPaso(a.n, a.r, a.error);
 }
 
 } // namespace corvina::pricing::anulacion

@@ -89,6 +89,9 @@ inline const QString kYaEstaban = QStringLiteral("temp.\"#AnulacionYaEstaban\"")
 inline const QString kAntesDeVersiones = QStringLiteral("temp.\"#AnulacionAntesDeVersiones\"");
 // The articles a reception created, by their IDs (a reception with versions).
 inline const QString kTablaCreados = QStringLiteral("temp.\"#AnulacionCreados\"");
+// The article copies of one step of a reception with versions (each snapshot row by its Id, with
+// its code): taken once for the step, for the counts that go through the step's articles.
+inline const QString kArticulosPaso = QStringLiteral("temp.\"#AnulacionArticulosPaso\"");
 
 // --- Rows beside their copies ------------------------------------------------------------------
 // The snapshot rows of one step of the undo: reception n's rows whose article code lies in (?, ?].
@@ -170,14 +173,19 @@ void replicarBorrador(OperacionReplicacion operacion, const QString& articulo, c
 bool siguientePasoSnapshot(int n, const ado::Value& desde, ado::Value& hasta, long& articulos,
                            QString& error);
 // The rows of another table (`P`, `B`) that belong to a copied article (S), under the code as the
-// article holds it or (`otraDisposicion`) under its other layout.
-QString deArticuloCopiado(const QString& alias, bool otraDisposicion);
+// article holds it (`disposicion` 0) or under its other layout (3; or 1 trimmed and 2 aligned to the
+// right, apart).
+QString deArticuloCopiado(const QString& alias, int disposicion);
 // The price-list rows of the step's copied articles that the snapshot holds no copy of.
 bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, bool conNotas,
                           bool conPaso, QString& error);
 // The drafts of the step's articles that the reception neither copied nor noted.
 bool contarBorradoresAgregados(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r,
                                QString& error);
+// The step's article copies into kArticulosPaso, and the drafts counted as contarBorradoresAgregados
+// counts them, through that table (a reception with versions).
+bool tomarArticulosDelPaso(int n, const std::vector<ado::Value>& paso, QString& error);
+bool contarBorradoresAgregadosDelPaso(int n, ResultadoAnulacion& r, QString& error);
 // The drafts the reception created that are still as it left them go (named in `sinComprobar` when
 // given, each by the supplier's code `proveedores` holds for it); the others are counted.
 bool quitarBorradoresCreados(const std::vector<std::pair<QString, QString>>& creados,

@@ -947,6 +947,47 @@ TEST_F(AnulacionRecepcionTest, TheVersionsAndTheUndosThatKeepToThemSeekThroughAn
     EXPECT_TRUE(sinIndice.isEmpty()) << sinIndice.join(QStringLiteral("\n\n")).toStdString();
 }
 
+// Two copies of one row in a reception with versions (a reception copies an article once; a database
+// mended by hand may hold two): the row goes back to the first copy, the one with the lower Id, also
+// where the step reads the other first (its code sorts before the row's).
+TEST_F(AnulacionRecepcionTest, OfTwoCopiesOfARowTheUndoGivesBackTheFirst)
+{
+    ensureChangeRecord(gDB().gCnn);
+    for (int i = 1; i <= 3; ++i)
+        articulo(i, 100 + i, 200 + i);
+    recepcion(5, QStringLiteral("2026-03-10"), QStringLiteral("10:00"));
+    ado::Connection& cn = gDB().gCnn;
+    ASSERT_TRUE(cn.beginTrans());
+    ASSERT_EQ(AbrirVersionesRecepcion(5), QString());
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ(GuardarSnapshotArticulo(5, id(i)), QString());
+    cn.errors().clear();
+    cn.executeBatch(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 999"));
+    ASSERT_TRUE(cn.errors().empty());
+    ASSERT_EQ(CerrarVersionesRecepcion(), QString());
+    ASSERT_TRUE(cn.commitTrans());
+    const QString antes = QString(24, QLatin1Char(' ')) + QLatin1Char('!');
+    base.execNative(QStringLiteral(R"(
+        INSERT INTO V_AV_AzeciosSnapshot (Transmision, IdArticulo, IdLista, TipoLista, Costo, Impuestos, Precio1,
+                                          Precio2, Precio3, Precio4, Precio5, Precio6, Precio7, Precio8, Utilidad,
+                                          TasaIVA, FhUltimoCosto, Texto, IdFila, Version)
+        SELECT Transmision, '%1', IdLista, TipoLista, 5000, Impuestos, Precio1, Precio2, Precio3, Precio4,
+               Precio5, Precio6, Precio7, Precio8, Utilidad, TasaIVA, FhUltimoCosto, Texto, IdFila, Version
+        FROM V_AV_AzeciosSnapshot WHERE Transmision = 5 AND IdArticulo = '%2' AND IdLista = '')")
+                        .arg(antes, id(2)));
+    ASSERT_EQ(
+        base.count(QStringLiteral("V_AV_AzeciosSnapshot"), QStringLiteral("IdArticulo = '%1'").arg(antes)),
+        1);
+
+    const ResultadoAnulacion r = AnularRecepcion(5, QStringLiteral("COSTO"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.articulos, 3);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = '%1'").arg(id(i))),
+                  QString::number(100 + i))
+            << i;
+}
+
 // The SQL Server batches that make the program's own tables beside the snapshot.
 // A created article stays while another program wrote one of its rows under another layout of its
 // code: trimmed beside a right-aligned code, right-aligned beside a left-aligned one; those whose
