@@ -278,6 +278,8 @@ Pares paresRegistro(Clase c, const QString& fila, bool sqlite)
 bool tomarDeshechas(QString& error)
 {
     quitarTablaTemporal(kTablaDeshechas);
+    // What was taken of the undone receptions goes with them.
+    quitarTablaTemporal(QStringLiteral("#AnulacionAltasDeshechas"));
     if (!EjecutarSqlAnulacion(
             QStringLiteral("CREATE TABLE %1 (Transmision int NOT NULL PRIMARY KEY)").arg(kTablaDeshechas),
             error) ||

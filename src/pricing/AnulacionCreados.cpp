@@ -541,7 +541,8 @@ void quitarNombrados(bool todas)
     QStringList tablas{QStringLiteral("#AnulacionNombrados"), QStringLiteral("#AnulacionNombradosId"),
                        QStringLiteral("#AnulacionCandidatos")};
     if (todas)
-        tablas << QStringLiteral("#AnulacionCadena") << QStringLiteral("#AnulacionAltasCadena");
+        tablas << QStringLiteral("#AnulacionCadena") << QStringLiteral("#AnulacionAltasCadena")
+               << QStringLiteral("#AnulacionAltasDeshechas");
     for (const QString& t : tablas)
         quitarTablaTemporal(t);
 }

@@ -85,6 +85,9 @@ inline const QString kPaso = QStringLiteral("temp.\"#AnulacionPaso\"");
 // copies, and the articles such receptions created that it deletes (see completarAnterior).
 inline const QString kCadena = QStringLiteral("temp.\"#AnulacionCadena\"");
 inline const QString kAltasCadena = QStringLiteral("temp.\"#AnulacionAltasCadena\"");
+// The articles the undone receptions before this one created (their 'A' price history rows), by
+// reception and code: taken once for the undo where it first completes one's created articles.
+inline const QString kAltasDeshechas = QStringLiteral("temp.\"#AnulacionAltasDeshechas\"");
 inline const QString kYaEstaban = QStringLiteral("temp.\"#AnulacionYaEstaban\"");
 inline const QString kAntesDeVersiones = QStringLiteral("temp.\"#AnulacionAntesDeVersiones\"");
 // The articles a reception created, by their IDs (a reception with versions).

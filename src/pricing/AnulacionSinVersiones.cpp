@@ -699,6 +699,31 @@ bool sinVersionPropia(int n, Clase c, const std::vector<ado::Value>& paso, qint6
                                  ado::Value(claseDeVersion(c)), ado::Value(n), paso[0], paso[1]});
 }
 
+// The articles the undone receptions before reception n created, by reception and code (their 'A'
+// price history rows), taken the first time the undo asks: the history's index seeks a reception's
+// rows of a kind, never an article among them. The table goes with the undo (quitarNombrados).
+bool tomarAltasDeshechas(int n, QString& error)
+{
+    ado::Value hay;
+    if (!ValorEscalarSql(soloSqlite(QStringLiteral("SELECT COUNT(*) FROM temp.sqlite_master WHERE type = "
+                                                   "'table' AND name = '#AnulacionAltasDeshechas'")),
+                         hay, error))
+        return false;
+    if (hay.toInt64() > 0)
+        return true;
+    return EjecutarSqlAnulacion(soloSqlite(QStringLiteral(R"(
+               CREATE TEMP TABLE "#AnulacionAltasDeshechas" (Transmision INTEGER NOT NULL,
+                   IdArticulo TEXT COLLATE SQLSERVER_CI NOT NULL, PRIMARY KEY (Transmision, IdArticulo)))")),
+                                error) &&
+           EjecutarSqlAnulacion(soloSqlite(QStringLiteral(R"(
+               INSERT OR IGNORE INTO %1 (Transmision, IdArticulo)
+               SELECT H.Transmision, H.IdArticulo FROM %2 D
+               JOIN V_AV_AzeciosProvHis H ON H.Transmision = D.Transmision AND H.Tipo = 'A'
+               WHERE D.Transmision < ? AND H.IdArticulo IS NOT NULL)")
+                                               .arg(kAltasDeshechas, kTablaDeshechasSqlite)),
+                                error, {ado::Value(n)});
+}
+
 // The undo of a reception made without versions completes, on the embedded database, what the undos
 // of earlier receptions left for it: a row it just gave back (it holds the undo's own version) holds
 // what the latest earlier reception that recorded writing it wrote there; when that reception was
@@ -774,16 +799,19 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
                         .arg(kCadena, recepcionDeshecha(QStringLiteral("X.Previa"), true), tabla, fila,
                              difieren(registro, true))))
             return false;
-        // An article that reception created (no copy of it): its undo's deletion is completed.
-        if (c == Clase::Articulo && !nativa(QStringLiteral(R"(
+        // An article that reception created (no copy of it): its undo's deletion is completed. The
+        // price history is sought by reception only, so its created articles are looked up in the
+        // table taken once for the undo (tomarAltasDeshechas), not read again for each row.
+        if (c == Clase::Articulo &&
+            (!tomarAltasDeshechas(n, error) || !nativa(QStringLiteral(R"(
                 INSERT OR IGNORE INTO %1 (IdFila, Transmision)
                 SELECT X.IdFila, X.Previa FROM %2 X
                 WHERE NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L
                                   WHERE L.Transmision = X.Previa AND L.IdArticulo = X.IdArticulo
                                     AND L.IdLista = X.IdLista AND L.TipoLista = X.TipoLista)
-                  AND EXISTS (SELECT 1 FROM V_AV_AzeciosProvHis H
-                              WHERE H.Transmision = X.Previa AND H.Tipo = 'A' AND H.IdArticulo = X.IdArticulo))")
-                                                .arg(kAltasCadena, kCadena)))
+                  AND EXISTS (SELECT 1 FROM %3 H
+                              WHERE H.Transmision = X.Previa AND H.IdArticulo = X.IdArticulo))")
+                                                           .arg(kAltasCadena, kCadena, kAltasDeshechas))))
             return false;
         if (!nativa(QStringLiteral(R"(
                 DELETE FROM %1 AS X
@@ -810,13 +838,15 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
             r.sinComprobar.agregar(TextoCampo(f.at(0)), TextoCampo(f.at(2)),
                                    c == Clase::Fila ? TextoCampo(f.at(1)) : QString());
         r.completadas += static_cast<long>(nombres.rows->rows.size());
-        // Each row down to that reception's copy, and on to the reception before it.
+        // Each row down to that reception's copy, and on to the reception before it. The step's rows
+        // lead (+X.IdFila): a temporary table has no statistics, and sought by its key from each row
+        // of the whole table it would cost a pass over the table per level of every step.
         if (!nativa(QStringLiteral(R"(
                 UPDATE %1 AS %2 SET %3
                 FROM %4 X
                 JOIN V_AV_AzeciosSnapshot S ON S.Transmision = X.Previa AND S.IdArticulo = X.IdArticulo
                     AND S.IdLista = X.IdLista AND S.TipoLista = X.TipoLista
-                WHERE %2.ID = X.IdFila)")
+                WHERE %2.ID = +X.IdFila)")
                         .arg(tabla, fila,
                              c == Clase::Articulo ? asignacionesArticulo(true) +
                                                         QStringLiteral(", FHULTIMOCOSTO = S.FhUltimoCosto")

@@ -1005,6 +1005,34 @@ TEST_F(ProcedenciaTest, ALaterUndoCompletesTheRowsItFindsAtTheirCopyToo)
     comparar(inicial, baseEntera());
 }
 
+// Two receptions of an older program on a database with versions, the first creating an article and
+// the second writing it again: the first one's undo leaves it with the rest (the second wrote them
+// since); the second one's undo gives them back and completes the first one's undo, the article it
+// created deleted, down to what stood before both.
+TEST_F(ProcedenciaTest, ALaterUndoDeletesTheArticleAnEarlierUndoneReceptionCreated)
+{
+    correr(QStringLiteral("100"));
+    base.execNative(
+        QStringLiteral("UPDATE CORVINA_VERSION SET Desde = datetime('now', 'localtime', '-1 day')"));
+    const QStringList inicial = baseEntera();
+    const int a = correr(QStringLiteral("110"),
+                         {{QStringLiteral("N-1"), QStringLiteral("Nuevo uno"), QStringLiteral("50")}});
+    comoProgramaAnterior(a);
+    const int b = correr(QStringLiteral("120"),
+                         {{QStringLiteral("N-1"), QStringLiteral("Nuevo uno"), QStringLiteral("60")}});
+    comoProgramaAnterior(b);
+
+    pricing::ResultadoAnulacion r;
+    QString mensaje = anular(a, &r);
+    EXPECT_EQ(r.creados, 0) << mensaje.toStdString();
+    mensaje = anular(b, &r);
+    SCOPED_TRACE(mensaje.toStdString());
+    EXPECT_EQ(r.articulos, 4);
+    EXPECT_GT(r.completadas, 0);
+    EXPECT_EQ(r.creados, 1) << "the article the first reception created goes as its undo would have";
+    comparar(inicial, baseEntera());
+}
+
 // Two receptions of a program that kept no record of what it wrote (its copies alone) and no
 // versions, the later one (B) undone by that program: its copies written back, and its "ANULA" mark
 // alone, no record of the undo. Another program then wrote article 1's cost, before the versions
