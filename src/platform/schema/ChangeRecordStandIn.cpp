@@ -33,8 +33,12 @@ using OwnedValue = std::unique_ptr<sqlite3_value, ValueFree>;
 // rewrites the row's columns whose stored form is not the column's.
 struct FixUp {
     std::vector<QByteArray> of; // an update's columns that fire it (none: the insert's)
-    Statement check;            // one row when the row at ?1 needs it
-    Statement apply;            // rewrites the row at ?1
+    // Its statements' texts, and the statements once a row of its table first needs them: a
+    // database has a hundred fix-ups and a run writes a few tables.
+    QByteArray checkSql; // one row when the row at ?1 needs it
+    QByteArray applySql; // rewrites the row at ?1
+    Statement check;
+    Statement apply;
     // Its condition, when each part is one the hook can tell from the row's new values: a char(n)
     // column shorter than n, a datetime column not in its stored form (none: the check tells).
     struct Part {
@@ -101,6 +105,8 @@ struct Note {
     char kind;
     OwnedValue article;
 };
+
+Statement prepare(sqlite3* db, const QByteArray& utf8);
 
 int stepOnce(sqlite3_stmt* stmt, bool* row = nullptr)
 {
@@ -434,6 +440,8 @@ private:
         bool needed = r.fix > 0;
         int rc = SQLITE_OK;
         if (!needed) {
+            if (!f.check && !(f.check = prepare(db, f.checkSql)))
+                return SQLITE_ERROR;
             sqlite3_bind_int64(f.check.get(), 1, r.rowid);
             rc = stepOnce(f.check.get(), &needed);
         }
@@ -448,25 +456,32 @@ private:
         const std::vector<std::int8_t> askedBefore = m_setsAsked;
         m_sets = &fixed;
         m_setsAsked.assign(watched.size() * 2, 0);
-        sqlite3_bind_int64(f.apply.get(), 1, r.rowid);
-        rc = stepOnce(f.apply.get());
+        if (!f.apply && !(f.apply = prepare(db, f.applySql)))
+            rc = SQLITE_ERROR;
+        else {
+            sqlite3_bind_int64(f.apply.get(), 1, r.rowid);
+            rc = stepOnce(f.apply.get());
+        }
         m_sets = before;
         m_setsAsked = askedBefore;
-        (void)db;
         return rc;
     }
 };
 
-Statement prepare(sqlite3* db, const QString& sql)
+Statement prepare(sqlite3* db, const QByteArray& utf8)
 {
     sqlite3_stmt* raw = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v3(db, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT,
                            &raw, nullptr) != SQLITE_OK) {
         sqlite3_finalize(raw);
         return nullptr;
     }
     return Statement(raw);
+}
+
+Statement prepare(sqlite3* db, const QString& sql)
+{
+    return prepare(db, sql.toUtf8());
 }
 
 QString quoted(const QString& name)
@@ -532,10 +547,10 @@ std::unique_ptr<FixUp> readFixUp(sqlite3* db, const QString& tableName, const QS
             f->of.push_back(c.toUtf8());
         }
     const QString table = m.captured(3);
-    f->check =
-        prepare(db, QStringLiteral("SELECT 1 FROM main.%1 WHERE rowid = ?1 AND (%2)").arg(table, when));
-    f->apply = prepare(db, QStringLiteral("UPDATE main.%1 SET %2 WHERE rowid = ?1").arg(table, set));
-    if (!f->check || !f->apply || (!onInsert && f->of.empty()))
+    f->checkSql = QStringLiteral("SELECT 1 FROM main.%1 WHERE rowid = ?1 AND (%2)").arg(table, when).toUtf8();
+    f->applySql = QStringLiteral("UPDATE main.%1 SET %2 WHERE rowid = ?1").arg(table, set).toUtf8();
+    // Both must prepare now; they are kept only once used.
+    if (!prepare(db, f->checkSql) || !prepare(db, f->applySql) || (!onInsert && f->of.empty()))
         return nullptr;
     return f;
 }
