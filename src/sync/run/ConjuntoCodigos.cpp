@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace corvina::sync {
 
@@ -10,6 +11,8 @@ namespace {
 
 // The first byte of a code kept character by character (see codificar).
 constexpr unsigned char kEnteros = 255;
+// The length byte of a code of kLargo bytes or more, whose length follows in four bytes.
+constexpr unsigned char kLargo = 255;
 
 } // namespace
 
@@ -71,11 +74,20 @@ std::size_t ConjuntoCodigos::hashDe(QByteArrayView bytes)
     return static_cast<std::size_t>(h);
 }
 
-QByteArrayView ConjuntoCodigos::codigoNumero(std::uint32_t numero) const
+char* ConjuntoCodigos::guardado(std::uint32_t lugar) const
 {
-    const std::size_t desde = m_inicios[numero];
-    const std::size_t hasta = numero + 1 < m_inicios.size() ? m_inicios[numero + 1] : m_bytes.size();
-    return QByteArrayView(m_bytes.data() + desde, static_cast<qsizetype>(hasta - desde));
+    return m_bloques[lugar / kBloque].bytes.get() + lugar % kBloque;
+}
+
+// A kept code's bytes: after its marks, its length in a byte, or kLargo and four bytes.
+QByteArrayView ConjuntoCodigos::codigoGuardado(const char* p)
+{
+    const auto largo = static_cast<unsigned char>(p[1]);
+    if (largo != kLargo)
+        return QByteArrayView(p + 2, largo);
+    std::uint32_t n = 0;
+    std::memcpy(&n, p + 2, sizeof n);
+    return QByteArrayView(p + 6, static_cast<qsizetype>(n));
 }
 
 // The code's slot, or the empty one where it would go.
@@ -84,38 +96,38 @@ std::size_t ConjuntoCodigos::ranuraDe(QByteArrayView codigo, std::size_t hash) c
     const std::size_t mascara = m_ranuras.size() - 1;
     for (std::size_t r = hash & mascara;; r = (r + 1) & mascara) {
         const Ranura s = m_ranuras[r];
-        if (s == 0 || codigoNumero(s - 1) == codigo)
+        if (s == 0 || codigoGuardado(guardado(s - 1)) == codigo)
             return r;
     }
 }
 
-std::uint32_t ConjuntoCodigos::numeroDe(QStringView codigo) const
+std::uint32_t ConjuntoCodigos::lugarDe(QStringView codigo) const
 {
     if (m_ranuras.empty())
         return 0;
     if (m_hayUltimo && QStringView(m_ultimo.data(), m_ultimo.size()) == codigo)
-        return m_ultimoNumero;
+        return m_ultimoLugar;
     Bytes bytes;
     codificar(codigo, bytes);
     const QByteArrayView v(bytes.data(), bytes.size());
-    const std::uint32_t numero = m_ranuras[ranuraDe(v, hashDe(v))];
-    recordar(codigo, numero);
-    return numero;
+    const std::uint32_t lugar = m_ranuras[ranuraDe(v, hashDe(v))];
+    recordar(codigo, lugar);
+    return lugar;
 }
 
-void ConjuntoCodigos::recordar(QStringView codigo, std::uint32_t numero) const
+void ConjuntoCodigos::recordar(QStringView codigo, std::uint32_t lugar) const
 {
     m_ultimo.resize(codigo.size());
     std::memcpy(m_ultimo.data(), codigo.utf16(), static_cast<std::size_t>(codigo.size()) * sizeof(char16_t));
-    m_ultimoNumero = numero;
+    m_ultimoLugar = lugar;
     m_hayUltimo = true;
 }
 
 std::uint32_t ConjuntoCodigos::poner(QStringView codigo)
 {
-    if (m_hayUltimo && m_ultimoNumero != 0 && QStringView(m_ultimo.data(), m_ultimo.size()) == codigo)
-        return m_ultimoNumero - 1;
-    if ((m_inicios.size() + 1) * 2 > m_ranuras.size())
+    if (m_hayUltimo && m_ultimoLugar != 0 && QStringView(m_ultimo.data(), m_ultimo.size()) == codigo)
+        return m_ultimoLugar - 1;
+    if ((m_cuantos + 1) * 2 > m_ranuras.size())
         agrandar();
     Bytes bytes;
     codificar(codigo, bytes);
@@ -123,10 +135,34 @@ std::uint32_t ConjuntoCodigos::poner(QStringView codigo)
     const std::size_t hash = hashDe(v);
     Ranura& s = m_ranuras[ranuraDe(v, hash)];
     if (s == 0) {
-        m_inicios.push_back(static_cast<std::uint32_t>(m_bytes.size()));
-        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
-        m_marcas.push_back(0);
-        s = static_cast<std::uint32_t>(m_inicios.size());
+        const auto largo = static_cast<std::size_t>(bytes.size());
+        const std::size_t cabecera = largo < kLargo ? 2 : 6;
+        if (largo > UINT32_MAX)
+            throw std::bad_alloc();
+        // A code goes whole in one block: a new one when the last has no room for it (one of its
+        // own when it is longer than a block). Where it is kept + 1 must fit a slot.
+        if (m_bloques.empty() || m_bloques.back().tamano - m_bloques.back().usados < cabecera + largo) {
+            if (m_bloques.size() >= UINT32_MAX / kBloque)
+                throw std::bad_alloc();
+            Bloque nuevo;
+            nuevo.tamano = std::max(kBloque, cabecera + largo);
+            nuevo.bytes.reset(new char[nuevo.tamano]); // untouched until codes fill it
+            m_bloques.push_back(std::move(nuevo));
+        }
+        Bloque& b = m_bloques.back();
+        char* p = b.bytes.get() + b.usados;
+        p[0] = 0;
+        if (cabecera == 2) {
+            p[1] = static_cast<char>(largo);
+        } else {
+            p[1] = static_cast<char>(kLargo);
+            const auto n = static_cast<std::uint32_t>(largo);
+            std::memcpy(p + 2, &n, sizeof n);
+        }
+        std::memcpy(p + cabecera, bytes.data(), largo);
+        s = static_cast<Ranura>((m_bloques.size() - 1) * kBloque + b.usados + 1);
+        b.usados += cabecera + largo;
+        ++m_cuantos;
     }
     recordar(codigo, s);
     return s - 1;
@@ -134,7 +170,7 @@ std::uint32_t ConjuntoCodigos::poner(QStringView codigo)
 
 bool ConjuntoCodigos::contains(QStringView codigo) const
 {
-    return numeroDe(codigo) != 0;
+    return lugarDe(codigo) != 0;
 }
 
 void ConjuntoCodigos::insert(QStringView codigo)
@@ -144,19 +180,22 @@ void ConjuntoCodigos::insert(QStringView codigo)
 
 std::uint8_t ConjuntoCodigos::marcas(QStringView codigo) const
 {
-    const std::uint32_t n = numeroDe(codigo);
-    return n == 0 ? 0 : m_marcas[n - 1];
+    const std::uint32_t lugar = lugarDe(codigo);
+    return lugar == 0 ? 0 : static_cast<std::uint8_t>(*guardado(lugar - 1));
 }
 
 void ConjuntoCodigos::marcar(QStringView codigo, std::uint8_t marcas)
 {
-    m_marcas[poner(codigo)] |= marcas;
+    char* p = guardado(poner(codigo));
+    *p = static_cast<char>(static_cast<std::uint8_t>(*p) | marcas);
 }
 
 void ConjuntoCodigos::desmarcar(QStringView codigo, std::uint8_t marcas)
 {
-    if (const std::uint32_t n = numeroDe(codigo))
-        m_marcas[n - 1] &= static_cast<std::uint8_t>(~marcas);
+    if (const std::uint32_t lugar = lugarDe(codigo)) {
+        char* p = guardado(lugar - 1);
+        *p = static_cast<char>(static_cast<std::uint8_t>(*p) & static_cast<std::uint8_t>(~marcas));
+    }
 }
 
 void ConjuntoCodigos::agrandar()
@@ -167,11 +206,16 @@ void ConjuntoCodigos::agrandar()
     m_ranuras = {};
     m_ranuras.assign(tamano, Ranura{});
     const std::size_t mascara = m_ranuras.size() - 1;
-    for (std::uint32_t n = 0; n < m_inicios.size(); ++n) {
-        std::size_t r = hashDe(codigoNumero(n)) & mascara;
-        while (m_ranuras[r] != 0)
-            r = (r + 1) & mascara;
-        m_ranuras[r] = n + 1;
+    for (std::size_t b = 0; b < m_bloques.size(); ++b) {
+        const char* inicio = m_bloques[b].bytes.get();
+        for (std::size_t lugar = 0; lugar < m_bloques[b].usados;) {
+            const QByteArrayView codigo = codigoGuardado(inicio + lugar);
+            std::size_t r = hashDe(codigo) & mascara;
+            while (m_ranuras[r] != 0)
+                r = (r + 1) & mascara;
+            m_ranuras[r] = static_cast<Ranura>(b * kBloque + lugar + 1);
+            lugar = static_cast<std::size_t>(codigo.data() + codigo.size() - inicio);
+        }
     }
 }
 
@@ -179,9 +223,8 @@ void ConjuntoCodigos::clear()
 {
     m_hayUltimo = false;
     m_ultimo.clear();
-    m_bytes = {};
-    m_inicios = {};
-    m_marcas = {};
+    m_bloques = std::vector<Bloque>();
+    m_cuantos = 0;
     m_ranuras = {};
 }
 

@@ -116,3 +116,34 @@ TEST(ConjuntoCodigos, ACodeAskedAgainIsAnsweredByWhatTheSetHoldsNow)
     EXPECT_EQ(s.marcas(u"A"), 4);
     EXPECT_EQ(s.size(), 1u);
 }
+
+// Codes and marks hold across the blocks the codes are kept in: many codes, codes longer than a
+// length byte tells, and codes longer than a block (alone in theirs, before and after others).
+TEST(ConjuntoCodigos, CodesOfAnyLengthHoldAcrossItsBlocks)
+{
+    ConjuntoCodigos s;
+    const QString largo = QString(300, QLatin1Char('L'));
+    const QString enorme = QString(700000, QChar(0x0100)); // two bytes a character: past a block
+    const QString enormeLatino = QString(1200000, QLatin1Char('e'));
+    s.marcar(largo, 1);
+    const auto codigo = [](int i) { return QStringLiteral("%1").arg(i, 13); };
+    for (int i = 0; i < 150000; ++i) {
+        if (i == 40000)
+            s.marcar(enorme, 2);
+        if (i == 90000)
+            s.marcar(enormeLatino, 4);
+        s.marcar(codigo(i), static_cast<std::uint8_t>(1 << (i % 5)));
+    }
+    s.desmarcar(enorme, 2);
+    s.marcar(enorme, 16);
+    EXPECT_EQ(s.size(), 150003u);
+    for (int i = 0; i < 150000; ++i)
+        ASSERT_EQ(s.marcas(codigo(i)), 1 << (i % 5)) << i;
+    EXPECT_EQ(s.marcas(largo), 1);
+    EXPECT_EQ(s.marcas(enorme), 16);
+    EXPECT_EQ(s.marcas(enormeLatino), 4);
+    EXPECT_FALSE(s.contains(largo.left(299)));
+    EXPECT_FALSE(s.contains(enorme.left(699999)));
+    EXPECT_FALSE(s.contains(enormeLatino + QLatin1Char('e')));
+    EXPECT_FALSE(s.contains(codigo(150000)));
+}
