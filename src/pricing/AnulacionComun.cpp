@@ -668,7 +668,11 @@ QString deArticuloCopiado(const QString& alias, int disposicion)
             ? QStringLiteral(" = ") + derecha + QStringLiteral(" AND NOT (") + columna +
                   QStringLiteral(" = ") + recortado + QLatin1Char(')')
             : QStringLiteral(" IN (") + recortado + QStringLiteral(", ") + derecha + QLatin1Char(')');
-    return columna + codigo + QStringLiteral(" AND ") + columna +
+    // A copied code that already is in the one other layout sought has no row under it but its own,
+    // which the branch leaves out: its rows are not sought at all.
+    const QString otra = disposicion == 1 ? recortado : disposicion == 2 ? derecha : QString();
+    return (otra.isEmpty() ? QString() : otra + QStringLiteral(" <> S.IdArticulo AND ")) + columna + codigo +
+           QStringLiteral(" AND ") + columna +
            QStringLiteral(" <> S.IdArticulo AND NOT EXISTS (SELECT 1 FROM V_MA_ARTICULOS X WHERE "
                           "X.IDARTICULO = ") +
            columna + QLatin1Char(')');

@@ -209,28 +209,31 @@ bool seguirCopias(int n, bool& seguidas, QString& error)
         if (!nativa(QStringLiteral("UPDATE %1 AS X SET Anterior = %2 WHERE X.Estado = 'D' AND X.Sigue = 1")
                         .arg(kPaso, anulada)) ||
             // A copy made while its row had no version yet: the row's last writer may be an undone
-            // reception made before the versions (its undo left the row for this reception's).
-            !nativa(QStringLiteral(R"(UPDATE %1 AS X SET Anterior = %2
-                                      WHERE X.Estado = 'D' AND X.Sigue = 1 AND %3 AND X.Clase IN (1, 2))")
-                        .arg(kPaso, recepcionPreviaDe(QStringLiteral("X")), sinTramo)) ||
-            !nativa(QStringLiteral(R"(UPDATE %1 AS X SET Previa = 1
-                                      WHERE X.Estado = 'D' AND X.Sigue = 1 AND %2 AND X.Anterior IS NOT NULL)")
-                        .arg(kPaso, sinTramo)) ||
-            !nativa(QStringLiteral(
-                        "UPDATE %1 SET Sigue = 0 WHERE Estado = 'D' AND Sigue = 1 AND Anterior IS NULL")
-                        .arg(kPaso)) ||
-            // The copies of a reception made before the versions name no row's ID.
+            // reception made before the versions (its undo left the row for this reception's). Such
+            // a row found none above (that needs a version of a stretch). Those sought here are
+            // marked -1 for the moment; those that get a reception are Previa from then on, down the
+            // levels.
+            !nativa(
+                QStringLiteral(
+                    R"(UPDATE %1 AS X SET Anterior = %2, Previa = CASE WHEN X.Previa = 1 THEN 1 ELSE -1 END
+                                      WHERE X.Estado = 'D' AND X.Sigue = 1 AND X.Anterior IS NULL AND %3
+                                        AND X.Clase IN (1, 2))")
+                    .arg(kPaso, recepcionPreviaDe(QStringLiteral("X")), sinTramo)) ||
+            !nativa(
+                QStringLiteral("UPDATE %1 SET Previa = Anterior IS NOT NULL WHERE Previa = -1").arg(kPaso)) ||
+            // The copies of a reception made before the versions name no row's ID. A row whose
+            // reception left no copy of it was created by that reception (Alta); neither it nor a
+            // row that found no reception is followed further.
             !nativa(QStringLiteral(R"(
-                UPDATE %1 AS X SET CopiaAnterior = (
-                    SELECT MIN(L.Id) FROM V_AV_AzeciosSnapshot L
+                UPDATE %1 AS X SET (CopiaAnterior, Alta, Sigue) = (
+                    SELECT MIN(L.Id), CASE WHEN MIN(L.Id) IS NULL THEN X.Anterior ELSE X.Alta END,
+                           MIN(L.Id) IS NOT NULL
+                    FROM V_AV_AzeciosSnapshot L
                     WHERE L.Transmision = X.Anterior AND L.IdArticulo = X.IdArticulo
                       AND (L.IdFila = X.IdFila OR %2 AND L.IdFila IS NULL)
                       AND L.IdLista = X.IdLista AND L.TipoLista = X.TipoLista)
                 WHERE X.Estado = 'D' AND X.Sigue = 1)")
-                        .arg(kPaso, sinTramo)) ||
-            !nativa(QStringLiteral(R"(UPDATE %1 SET Alta = Anterior, Sigue = 0
-                                      WHERE Estado = 'D' AND Sigue = 1 AND CopiaAnterior IS NULL)")
-                        .arg(kPaso)))
+                        .arg(kPaso, sinTramo)))
             return false;
         ado::Value siguen;
         if (!ValorEscalarSql(
@@ -384,17 +387,21 @@ bool devolverPaso(ResultadoAnulacion& r, bool seguidas, QString& error)
                                              .arg(QLatin1String(kVersionTable), kPaso)),
                               error))
         return false;
-    if (seguidas) {
-        ado::Value completadas;
-        if (!ValorEscalarSql(soloSqlite(QStringLiteral("SELECT SUM(Nivel) FROM ") + x +
-                                        QStringLiteral(" WHERE Estado = 'D'")),
-                             completadas, error))
-            return false;
-        r.completadas += static_cast<long>(completadas.toInt64());
-    }
+    // The levels completed, and the rows given back to what stood before an undone reception made
+    // before the versions (named below), counted together.
+    long completadas = 0;
+    long previasDadas = 0;
+    if (seguidas &&
+        !leerCuentas(
+            soloSqlite(QStringLiteral("SELECT IFNULL(SUM(Nivel), 0), IFNULL(SUM(Previa = 1 AND Alta IS "
+                                      "NULL), 0) FROM ") +
+                       x + QStringLiteral(" WHERE Estado = 'D'")),
+            {}, {&completadas, &previasDadas}, error))
+        return false;
+    r.completadas += completadas;
     for (const auto& [articulo, lista] : devueltos)
         replicarBorrador(OperacionReplicacion::Grabar, articulo, lista);
-    if (!seguidas)
+    if (previasDadas == 0)
         return true;
     // The rows given back to what stood before an undone reception made before the versions: nothing
     // told whether another program wrote them before the versions began.

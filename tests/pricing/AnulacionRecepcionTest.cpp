@@ -780,6 +780,32 @@ TEST_F(AnulacionRecepcionTest, SnapshotUndoReachesNewRowsInTheOtherLayoutOfTheAr
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
 }
 
+// A copied article held trimmed: the rows another program added since under its code aligned to the
+// right are counted among those added since, and left; a right-aligned article's own rows are not.
+TEST_F(AnulacionRecepcionTest, SnapshotUndoReachesNewRowsUnderTheRightAlignedCodeOfATrimmedArticle)
+{
+    corridaConSnapshot();
+    base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO, PRECIO1, UTILIDAD, "
+                             "FHULTIMOCOSTO) VALUES ('T7', 'art T7', 10, 20, 30, '2026-01-01 00:00:00')"));
+    ASSERT_EQ(GuardarSnapshotArticulo(5, QStringLiteral("T7")), QString());
+    borrador(id(7), "  20", 5, 6, "Lista 20");
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1) VALUES "
+                       "(%1, '  12', 'V', 5, 5)")
+            .arg(texto(FmtCodigo(QStringLiteral("T7"), 25))));
+    borrador(FmtCodigo(QStringLiteral("T7"), 25), "  20", 7, 8, "Lista 20");
+    const ResultadoAnulacion r = AnularRecepcion(5, QStringLiteral("COSTO"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(r.desdeSnapshot);
+    // The draft under article 7's own code is its own row: added since as well, and counted once.
+    EXPECT_EQ(r.borradoresAgregados, 2);
+    EXPECT_EQ(r.filasAgregadas, 1);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"),
+                         QStringLiteral("IDARTICULO = %1").arg(texto(FmtCodigo(QStringLiteral("T7"), 25)))),
+              1);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR")), 2);
+}
+
 // Every statement the undo sends seeks its rows through an index: SQLite's plan of each, as the
 // backend received it (translated), scans no table.
 TEST_F(AnulacionRecepcionTest, EveryStatementOfTheUndoSeeksItsRowsThroughAnIndex)

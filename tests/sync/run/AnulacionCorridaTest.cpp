@@ -178,6 +178,26 @@ protected:
     QStringList antes;
 };
 
+// Rows another program adds after the run under the trimmed code of an article the run changed
+// (its code right-aligned): counted among those added since, and left.
+TEST_F(AnulacionCorridaTest, UndoCountsTheRowsAddedSinceUnderTheOtherLayoutOfAnArticlesCode)
+{
+    const ResultadoSincronizacion r = correr();
+    ASSERT_TRUE(r.completa);
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1) VALUES "
+                       "('1', '  20', 'V', 1, 1)"));
+    base.exec(
+        QStringLiteral("INSERT INTO V_MA_PRECIOS_BORRADOR (IDARTICULO, TIPOLISTA, idLista, costo, Precio4) "
+                       "VALUES ('1', 'V', '  20', 5, 6)"));
+    const pricing::ResultadoAnulacion a = pricing::AnularRecepcion(r.NroTransmision, QStringLiteral("COSTO"));
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    EXPECT_EQ(a.filasAgregadas, 1);
+    EXPECT_EQ(a.borradoresAgregados, 1);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("IDARTICULO = '1'")), 1);
+    EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR"), QStringLiteral("IDARTICULO = '1'")), 1);
+}
+
 TEST_F(AnulacionCorridaTest, UndoOfARunPutsEveryPriceBackAndDeletesWhatItCreated)
 {
     const ResultadoSincronizacion r = correr();
