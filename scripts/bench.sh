@@ -70,9 +70,10 @@
 #                                   BENCH_ANTES=<build folder of another worktree> (built with its
 #                                   bench_run and corvina, e.g. the main before a change) puts that
 #                                   build beside ours: in each round its program runs unattended on a
-#                                   copy of the same data made by its own bench_run, and at the end
-#                                   both programs' clock, CPU and peak memory (the whole process) are
-#                                   printed with their ratio. BENCH_INSTRUCCIONES=1 counts, once, the
+#                                   copy of the same data made by its own bench_run, right before or
+#                                   after ours (the order alternates from round to round), and at the
+#                                   end both programs' clock, CPU and peak memory (the whole process)
+#                                   are printed with their ratio, and the median of the rounds' ratios. BENCH_INSTRUCCIONES=1 counts, once, the
 #                                   instructions of the run (bench_run ours, in stretches of 500
 #                                   rows: the clock would make every stretch a row or two under
 #                                   valgrind) of ours and of BENCH_ANTES's with callgrind; at 20,000
@@ -375,8 +376,15 @@ bench_run() {
     fi
     # The built program, unattended as a scheduler starts it, on another copy of the same data (and
     # BENCH_ANTES's program on its own).
-    programa "$prog" "$data" prog
-    [ -n "$antes" ] && programa "$aprog" "$adata" antes
+    # One beside the other, the first of them in turn: a machine whose speed drifts within a round
+    # does not favour either.
+    if [ -n "$antes" ] && ((i % 2 == 1)); then
+      programa "$aprog" "$adata" antes
+      programa "$prog" "$data" prog
+    else
+      programa "$prog" "$data" prog
+      [ -n "$antes" ] && programa "$aprog" "$adata" antes
+    fi
     if [ "${BENCH_COMPUESTOS:-1}" = 1 ]; then
       out=$(QT_QPA_PLATFORM=offscreen "$exe" compuestos "$data"); sync
       echo "$(echo "$out" | field seconds) $(echo "$out" | field peak_mb)" >>"$tmp/comp"
@@ -424,6 +432,11 @@ bench_run() {
     printf '%-28s: %8.3f / %8.3f s  %6.1f MB (pico del proceso)\n' "Programa de BENCH_ANTES" "$nmin" "$nmed" "$nmb"
     printf 'Programa: reloj %.2f veces, CPU %.3f s contra %.3f s (%.2f veces), pico %.1f MB contra %.1f MB (%.2f veces) el de BENCH_ANTES\n' \
       "$(echo "$pmed / $nmed" | bc -l)" "$ac" "$nc" "$(echo "$ac / $nc" | bc -l)" "$pmb" "$nmb" "$(echo "$pmb / $nmb" | bc -l)"
+    if [ "$runs" -gt 1 ]; then
+      printf 'Programa por ronda (mediana de los cocientes): CPU %.2f veces, reloj %.2f veces el de BENCH_ANTES\n' \
+        "$(ronda prog.cpu antes.cpu)" "$(ronda prog antes)"
+      printf '  cada ronda, CPU del programa contra el de BENCH_ANTES: %s\n' "$(rondas prog.cpu antes.cpu)"
+    fi
     echo "  programa de BENCH_ANTES: $("$aexe" recuento "$adata/programa.db")"
   fi
   if [ "${BENCH_INSTRUCCIONES:-0}" = 1 ]; then
