@@ -51,7 +51,9 @@
 #                                   that its undo reads); both print the row counts and
 #                                   sums of what they wrote. Then the built program started unattended
 #                                   on another copy of the same data. Ratio = ours / baseline (of the
-#                                   medians). BENCH_ROWS=1000000 for the 1M case, BENCH_RUNS=N
+#                                   medians; with more than one round, also the median of the rounds'
+#                                   ratios, the two of each pair run one right after the other, the
+#                                   first of them in turn from round to round). BENCH_ROWS=1000000 for the 1M case, BENCH_RUNS=N
 #                                   readings (default 3). Then (BENCH_COMPUESTOS=0 leaves it out) the
 #                                   run with the list's option to update composite articles on (every
 #                                   tenth article is an input of a composite of 3 to 10 inputs,
@@ -86,8 +88,10 @@
 #                                   restore set-wise in SQL on another copy (reception 2's copies back
 #                                   with their versions, reception 1's articles and their rows
 #                                   deleted, the mark). At 10,000 and 100,000 articles (BENCH_FILAS),
-#                                   BENCH_RUNS rounds (default 3): minimum and median seconds, CPU,
-#                                   the ratio ours / set-wise, and how each grows from the first size
+#                                   BENCH_RUNS rounds (default 3; the two one right after the other,
+#                                   the first in turn): minimum and median seconds, CPU, the ratio
+#                                   ours / set-wise (of the medians, and the median of the rounds'
+#                                   ratios), and how each grows from the first size
 #                                   to the next (linear: the sizes' ratio); both print the counts and
 #                                   sums they leave.
 #   bash scripts/bench.sh nombran   the undo of a reception of BENCH_FILAS rows (default 100,000, half
@@ -352,32 +356,38 @@ bench_run() {
     echo "$(echo "$t1 - $t0" | bc -l) $(echo "$(field peak_kb <"$tmp/time") / 1024" | bc -l)" >>"$tmp/$3"
     echo "$(sed -n 's/.*cpu=\([0-9.]*\) \([0-9.]*\).*/\1 + \2/p' "$tmp/time" | bc -l) 0" >>"$tmp/$3.cpu"
   }
+  # lectura <name> <mode>: one reading of a mode of bench_run, kept under <name>.
+  lectura() {
+    out=$(QT_QPA_PLATFORM=offscreen "$exe" "$2" "$data"); sync
+    echo "$(echo "$out" | field seconds) $(echo "$out" | field peak_mb)" >>"$tmp/$1"
+    echo "$(echo "$out" | field cpu) 0" >>"$tmp/$1.cpu"
+    echo "$out" >"$tmp/$1.last"
+  }
   for ((i = 0; i < runs; i++)); do
     # What each mode leaves in the page cache reaches the disk before the next one starts, off
-    # the clock: its write-back is not the next mode's work.
-    out=$("$exe" base "$data"); sync
-    echo "$(echo "$out" | field seconds) $(echo "$out" | field peak_mb)" >>"$tmp/base"
-    echo "$(echo "$out" | field cpu) 0" >>"$tmp/base.cpu"
-    echo "$out" >"$tmp/base.last"
-    out=$(QT_QPA_PLATFORM=offscreen "$exe" ours "$data"); sync
-    echo "$(echo "$out" | field seconds) $(echo "$out" | field peak_mb)" >>"$tmp/ours"
-    echo "$(echo "$out" | field cpu) 0" >>"$tmp/ours.cpu"
-    echo "$out" >"$tmp/ours.last"
+    # the clock: its write-back is not the next mode's work. Each pair compared within a round
+    # runs one right after the other, the first of them in turn from round to round: a machine
+    # whose speed drifts within a round does not favour either.
+    if ((i % 2 == 1)); then
+      lectura ours ours
+      lectura base base
+    else
+      lectura base base
+      lectura ours ours
+    fi
     if [ "${BENCH_ANULAR:-1}" = 1 ]; then
-      # The undo of the run's reception on what the run left, beside the same restore set-wise.
-      out=$(QT_QPA_PLATFORM=offscreen "$exe" anular "$data"); sync
-      echo "$(echo "$out" | field seconds) $(echo "$out" | field peak_mb)" >>"$tmp/anul"
-      echo "$(echo "$out" | field cpu) 0" >>"$tmp/anul.cpu"
-      echo "$out" >"$tmp/anul.last"
-      out=$("$exe" anularbase "$data"); sync
-      echo "$(echo "$out" | field seconds) $(echo "$out" | field peak_mb)" >>"$tmp/anulbase"
-      echo "$(echo "$out" | field cpu) 0" >>"$tmp/anulbase.cpu"
-      echo "$out" >"$tmp/anulbase.last"
+      # The undo of the run's reception on what the run left, beside the same restore set-wise
+      # (each on its own copy of what the run left).
+      if ((i % 2 == 1)); then
+        lectura anulbase anularbase
+        lectura anul anular
+      else
+        lectura anul anular
+        lectura anulbase anularbase
+      fi
     fi
     # The built program, unattended as a scheduler starts it, on another copy of the same data (and
     # BENCH_ANTES's program on its own).
-    # One beside the other, the first of them in turn: a machine whose speed drifts within a round
-    # does not favour either.
     if [ -n "$antes" ] && ((i % 2 == 1)); then
       programa "$aprog" "$adata" antes
       programa "$prog" "$data" prog
@@ -386,10 +396,7 @@ bench_run() {
       [ -n "$antes" ] && programa "$aprog" "$adata" antes
     fi
     if [ "${BENCH_COMPUESTOS:-1}" = 1 ]; then
-      out=$(QT_QPA_PLATFORM=offscreen "$exe" compuestos "$data"); sync
-      echo "$(echo "$out" | field seconds) $(echo "$out" | field peak_mb)" >>"$tmp/comp"
-      echo "$(echo "$out" | field cpu) 0" >>"$tmp/comp.cpu"
-      echo "$out" >"$tmp/comp.last"
+      lectura comp compuestos
     fi
   done
   local bmin bmed bmb omin omed omb pmin pmed pmb
@@ -634,6 +641,19 @@ bench_completar() {
   local exe="$BUILD_DIR/tests/bench/run/bench_run" n i out data tmp prev=""
   field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
   med() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+  completar_ours() {
+    out=$(QT_QPA_PLATFORM=offscreen "$exe" completar "$1") || { echo "bench.sh: la anulacion fallo" >&2; exit 1; }
+    sync
+    echo "$out" | field seconds >>"$tmp/ours"; echo "$out" | field cpu >>"$tmp/ours.cpu"; echo "$out" >"$tmp/ours.last"
+  }
+  completar_base() {
+    out=$("$exe" completarbase "$1") || { echo "bench.sh: la restauracion por conjuntos fallo" >&2; exit 1; }
+    sync
+    echo "$out" | field seconds >>"$tmp/base"; echo "$out" | field cpu >>"$tmp/base.cpu"; echo "$out" >"$tmp/base.last"
+  }
+  # ronda <readings> <set-wise readings>: the median of the rounds' ratios; rondas: each round's.
+  ronda() { paste -d' ' "$tmp/$1" "$tmp/$2" | awk '{print $1 / $2}' | med; }
+  rondas() { paste -d' ' "$tmp/$1" "$tmp/$2" | awk '{printf "%.2f ", $1 / $2}'; }
   tmp=$(mktemp -d)
   echo "Anulacion que completa los articulos creados que dejo una anulacion anterior; $runs lecturas de cada una: minimo / mediana; carga: $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "Compilacion: $(compilacion "$BUILD_DIR")"
@@ -650,12 +670,14 @@ bench_completar() {
     fi
     : >"$tmp/ours"; : >"$tmp/base"; : >"$tmp/ours.cpu"; : >"$tmp/base.cpu"
     for ((i = 0; i < runs; i++)); do
-      out=$(QT_QPA_PLATFORM=offscreen "$exe" completar "$data") || { echo "bench.sh: la anulacion fallo" >&2; exit 1; }
-      sync
-      echo "$out" | field seconds >>"$tmp/ours"; echo "$out" | field cpu >>"$tmp/ours.cpu"; echo "$out" >"$tmp/ours.last"
-      out=$("$exe" completarbase "$data") || { echo "bench.sh: la restauracion por conjuntos fallo" >&2; exit 1; }
-      sync
-      echo "$out" | field seconds >>"$tmp/base"; echo "$out" | field cpu >>"$tmp/base.cpu"; echo "$out" >"$tmp/base.last"
+      # The two one right after the other, the first of them in turn from round to round.
+      if ((i % 2 == 1)); then
+        completar_base "$data"
+        completar_ours "$data"
+      else
+        completar_ours "$data"
+        completar_base "$data"
+      fi
     done
     local om bm oc bc omin bmin
     om=$(med <"$tmp/ours"); bm=$(med <"$tmp/base"); oc=$(med <"$tmp/ours.cpu"); bc=$(med <"$tmp/base.cpu")
@@ -664,6 +686,10 @@ bench_completar() {
     printf '  %-26s: %8.3f / %8.3f s  CPU %8.3f s\n' "Restauracion por conjuntos" "$bmin" "$bm" "$bc"
     printf '  %-26s: %8.3f / %8.3f s  CPU %8.3f s   %.2f veces por conjuntos (CPU %.2f)\n' "Corvina anulacion" \
       "$omin" "$om" "$oc" "$(echo "$om / $bm" | bc -l)" "$(echo "$oc / $bc" | bc -l)"
+    if [ "$runs" -gt 1 ]; then
+      printf '  por ronda (mediana de los cocientes): %.2f veces por conjuntos (CPU %.2f); cada ronda, CPU: %s\n' \
+        "$(ronda ours base)" "$(ronda ours.cpu base.cpu)" "$(rondas ours.cpu base.cpu)"
+    fi
     if [ -n "$prev" ]; then
       read -r pn pom pbm <<<"$prev"
       printf '  crecimiento desde %s: anulacion %.1f veces, por conjuntos %.1f veces (filas %.1f veces)\n' "$pn" \
