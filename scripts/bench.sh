@@ -363,28 +363,26 @@ bench_run() {
     echo "$(echo "$out" | field cpu) 0" >>"$tmp/$1.cpu"
     echo "$out" >"$tmp/$1.last"
   }
+  # par <name> <mode> <name> <mode>: two readings one right after the other, the first in turn.
+  par() {
+    if ((i % 2 == 1)); then
+      lectura "$3" "$4"
+      lectura "$1" "$2"
+    else
+      lectura "$1" "$2"
+      lectura "$3" "$4"
+    fi
+  }
   for ((i = 0; i < runs; i++)); do
     # What each mode leaves in the page cache reaches the disk before the next one starts, off
     # the clock: its write-back is not the next mode's work. Each pair compared within a round
     # runs one right after the other, the first of them in turn from round to round: a machine
     # whose speed drifts within a round does not favour either.
-    if ((i % 2 == 1)); then
-      lectura ours ours
-      lectura base base
-    else
-      lectura base base
-      lectura ours ours
-    fi
+    par base base ours ours
     if [ "${BENCH_ANULAR:-1}" = 1 ]; then
       # The undo of the run's reception on what the run left, beside the same restore set-wise
       # (each on its own copy of what the run left).
-      if ((i % 2 == 1)); then
-        lectura anulbase anularbase
-        lectura anul anular
-      else
-        lectura anul anular
-        lectura anulbase anularbase
-      fi
+      par anul anular anulbase anularbase
     fi
     # The built program, unattended as a scheduler starts it, on another copy of the same data (and
     # BENCH_ANTES's program on its own).
