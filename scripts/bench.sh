@@ -321,6 +321,8 @@ bench_run() {
     mkdir -p "$3/home"
     echo "$clave" | env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen CORVINA_HOME="$3/home" \
       "$2" --asignar-clave SUPERVISOR "@Server=sqlite:$(realpath "$3")/familia.db; @DbName=bench;" >/dev/null
+    # The data just made reaches the disk before the first reading: its write-back is nobody's work.
+    sync
   }
   datos "$exe" "$prog" "$data"
   # Another build beside ours (BENCH_ANTES), on data its own bench_run makes.
@@ -665,6 +667,8 @@ bench_completar() {
         echo "bench.sh: no se pudieron generar los datos de la medicion en $data (el motivo, arriba); no se midio nada." >&2
         exit 1
       fi
+      # The data just made reaches the disk before the first reading: its write-back is nobody's work.
+      sync
     fi
     : >"$tmp/ours"; : >"$tmp/base"; : >"$tmp/ours.cpu"; : >"$tmp/base.cpu"
     for ((i = 0; i < runs; i++)); do
