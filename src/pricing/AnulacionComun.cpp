@@ -646,6 +646,22 @@ bool siguientePasoSnapshot(int n, const ado::Value& desde, ado::Value& hasta, lo
     return true;
 }
 
+namespace {
+
+// A copied code (alias.IdArticulo) trimmed, and aligned to the right in the article code's width.
+QString disposicionRecortada(const QString& alias)
+{
+    return QStringLiteral("LTRIM(RTRIM(") + alias + QStringLiteral(".IdArticulo))");
+}
+
+QString disposicionAlineada(const QString& alias)
+{
+    return QStringLiteral("RIGHT('") + QString(kAnchoArticulo, QLatin1Char(' ')) + QStringLiteral("' + ") +
+           disposicionRecortada(alias) + QStringLiteral(", ") + num(kAnchoArticulo) + QLatin1Char(')');
+}
+
+} // namespace
+
 // The rows of another table that the family's other programs write too (price-list rows `P`,
 // drafts `B`) and that belong to a copied article (S): under the code as the article holds it
 // (disposicion 0), or under its other layout while no article holds that one: the code trimmed or
@@ -653,15 +669,14 @@ bool siguientePasoSnapshot(int n, const ado::Value& desde, ado::Value& hasta, lo
 // not the trimmed code). Each branch is sought by the row's article code: 1 and 2 by one code each,
 // 3 by its two codes through a table made for each article (one branch less where the articles are
 // sought again for each branch: the snapshot's rows).
-QString deArticuloCopiado(const QString& alias, int disposicion)
+QString deArticuloCopiado(const QString& alias, int disposicion, bool tomados)
 {
     const QString columna = alias + QStringLiteral(".IDARTICULO");
     if (disposicion == 0)
         return columna + QStringLiteral(" = S.IdArticulo");
-    const QString recortado = QStringLiteral("LTRIM(RTRIM(S.IdArticulo))");
-    const QString derecha = QStringLiteral("RIGHT('") + QString(kAnchoArticulo, QLatin1Char(' ')) +
-                            QStringLiteral("' + ") + recortado + QStringLiteral(", ") + num(kAnchoArticulo) +
-                            QLatin1Char(')');
+    const QString recortado =
+        tomados ? QStringLiteral("S.Recortado") : disposicionRecortada(QStringLiteral("S"));
+    const QString derecha = tomados ? QStringLiteral("S.Alineado") : disposicionAlineada(QStringLiteral("S"));
     const QString codigo =
         disposicion == 1 ? QStringLiteral(" = ") + recortado
         : disposicion == 2
@@ -680,18 +695,26 @@ QString deArticuloCopiado(const QString& alias, int disposicion)
 
 namespace {
 
-// The branches of a count over the step's article copies (see deArticuloCopiado): `tomados`, those
-// tomarArticulosDelPaso took.
-std::vector<int> disposiciones(bool tomados)
+// The branches of a count over the step's article copies (see deArticuloCopiado): `tomadas`, for
+// those tomarArticulosDelPaso took, the other layouts (trimmed, aligned to the right) the counted
+// table may hold; each layout it holds none of is left out.
+std::vector<int> disposiciones(const bool* tomadas)
 {
-    return tomados ? std::vector<int>{0, 1, 2} : std::vector<int>{0, 3};
+    if (!tomadas)
+        return {0, 3};
+    std::vector<int> ramas{0};
+    for (const int disposicion : {1, 2})
+        if (tomadas[disposicion - 1])
+            ramas.push_back(disposicion);
+    return ramas;
 }
 
 // The step's article copies (S) that a count goes through: the snapshot's, sought by the step's range
 // (its values in the statement), or (`tomados`) those tomarArticulosDelPaso took.
 QString articulosDelPaso(bool tomados)
 {
-    return tomados ? QStringLiteral("(SELECT IdArticulo FROM ") + kArticulosPaso + QStringLiteral(") S")
+    return tomados ? QStringLiteral("(SELECT IdArticulo, Recortado, Alineado FROM ") + kArticulosPaso +
+                         QStringLiteral(") S")
                    : QStringLiteral("V_AV_AzeciosSnapshot S");
 }
 
@@ -707,18 +730,46 @@ std::vector<ado::Value> rangoDelPaso(const std::vector<ado::Value>& paso, bool t
 
 } // namespace
 
-bool tomarArticulosDelPaso(int n, const std::vector<ado::Value>& paso, QString& error)
+bool tomarArticulosDelPaso(int n, const std::vector<ado::Value>& paso, OtrasDisposiciones& otras,
+                           QString& error)
 {
-    return EjecutarSqlAnulacion(soloSqlite(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS "
-                                                          "\"#AnulacionArticulosPaso\" (Id INTEGER PRIMARY "
-                                                          "KEY, IdArticulo TEXT COLLATE SQLSERVER_CI)")),
-                                error) &&
-           EjecutarSqlAnulacion(soloSqlite(QStringLiteral("DELETE FROM ") + kArticulosPaso), error) &&
-           EjecutarSqlAnulacion(QStringLiteral("INSERT INTO ") + kArticulosPaso +
-                                    QStringLiteral(" (Id, IdArticulo) SELECT S.Id, S.IdArticulo FROM "
-                                                   "V_AV_AzeciosSnapshot S WHERE ") +
-                                    copiaDeArticulo(n),
-                                error, {paso[0], paso[1]});
+    if (!EjecutarSqlAnulacion(soloSqlite(QStringLiteral("DELETE FROM ") + kArticulosPaso), error) ||
+        !EjecutarSqlAnulacion(
+            QStringLiteral("INSERT INTO ") + kArticulosPaso +
+                QStringLiteral(" (Id, IdArticulo, Recortado, Alineado) SELECT S.Id, S.IdArticulo, ") +
+                disposicionRecortada(QStringLiteral("S")) + QStringLiteral(", ") +
+                disposicionAlineada(QStringLiteral("S")) +
+                QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE ") + copiaDeArticulo(n),
+            error, {paso[0], paso[1]}))
+        return false;
+    // Each other layout of the step's codes (a code's layout that is the code itself is none of them,
+    // as in the counts' branches), from its least to its greatest in the codes' own collation, which
+    // the tables' indexes keep: a table with no code in between holds no row under it. One seek a
+    // table and layout.
+    QStringList extremos;
+    QStringList hay;
+    const char* formas[2] = {"Recortado", "Alineado"};
+    for (int k = 0; k < 2; ++k)
+        for (const char* extremo : {"MIN", "MAX"})
+            extremos << QLatin1String(extremo) + QLatin1Char('(') + QLatin1String(formas[k]) +
+                            QStringLiteral(") FILTER (WHERE ") + QLatin1String(formas[k]) +
+                            QStringLiteral(" <> IdArticulo) AS ") + QLatin1String(extremo) + num(k);
+    for (const char* tabla : {"V_MA_PRECIOS", "V_MA_PRECIOS_BORRADOR"})
+        for (int k = 0; k < 2; ++k)
+            hay << QStringLiteral("EXISTS (SELECT 1 FROM ") + QLatin1String(tabla) +
+                       QStringLiteral(" O WHERE O.IDARTICULO BETWEEN z.MIN") + num(k) +
+                       QStringLiteral(" AND z.MAX") + num(k) + QLatin1Char(')');
+    std::vector<ado::Value> fila;
+    if (!leerFila(soloSqlite(QStringLiteral("SELECT ") + hay.join(QStringLiteral(", ")) +
+                             QStringLiteral(" FROM (SELECT ") + extremos.join(QStringLiteral(", ")) +
+                             QStringLiteral(" FROM ") + kArticulosPaso + QStringLiteral(") z")),
+                  {}, fila, error))
+        return false;
+    // A reading that gave less than asked leaves every branch in.
+    bool* marcas[4] = {&otras.filas[0], &otras.filas[1], &otras.borradores[0], &otras.borradores[1]};
+    for (std::size_t i = 0; i < 4; ++i)
+        *marcas[i] = i >= fila.size() || fila.at(i).isNull() || fila.at(i).toInt64() != 0;
+    return true;
 }
 
 // The price-list rows of the step's copied articles that the snapshot holds no copy of: those the
@@ -727,8 +778,9 @@ bool tomarArticulosDelPaso(int n, const std::vector<ado::Value>& paso, QString& 
 // row's own copy is found by its ID before the snapshot is searched by its codes, and its article
 // copies in kArticulosPaso.
 bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, bool conNotas,
-                          bool conPaso, QString& error)
+                          const OtrasDisposiciones* delPaso, QString& error)
 {
+    const bool conPaso = delPaso != nullptr;
     // A copy of the row in the step table, taken from the snapshot with the codes the row holds now.
     const QString copiaEnPaso =
         conPaso ? QStringLiteral(R"(AND NOT EXISTS (SELECT 1 FROM %1 X WHERE X.Fila = P.ID * 4 + 2
@@ -751,8 +803,8 @@ bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoA
               AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C
                               WHERE C.Transmision = ? AND C.IdArticulo = P.IDARTICULO AND C.IdLista = P.IDLISTA
                                 AND C.TipoLista = ISNULL(P.TIPOLISTA,'')))")
-            .arg(deArticuloCopiado(QStringLiteral("P"), disposicion), dondeArticulosDelPaso(n, conPaso),
-                 copiaEnPaso, articulosDelPaso(conPaso));
+            .arg(deArticuloCopiado(QStringLiteral("P"), disposicion, conPaso),
+                 dondeArticulosDelPaso(n, conPaso), copiaEnPaso, articulosDelPaso(conPaso));
     };
     // Each branch's values in the order its text holds them: the reception and the kinds of its
     // notes, the step's range (where the snapshot is sought), the reception.
@@ -762,7 +814,7 @@ bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoA
     const std::vector<ado::Value> notas{recepcion, ado::Value(QString::fromLatin1(kSnapshotFilaCompraNueva)),
                                         ado::Value(QString::fromLatin1(kSnapshotFilaVentaNueva))};
     const std::vector<ado::Value> rango = rangoDelPaso(paso, conPaso);
-    for (const int disposicion : disposiciones(conPaso)) {
+    for (const int disposicion : disposiciones(conPaso ? delPaso->filas : nullptr)) {
         ramas << filas(disposicion);
         valores.insert(valores.end(), notas.begin(), notas.end());
         valores.insert(valores.end(), rango.begin(), rango.end());
@@ -827,10 +879,12 @@ bool quitarBorradoresCreados(const std::vector<std::pair<QString, QString>>& cre
 namespace {
 
 // The drafts of the step's articles that the reception neither copied nor noted: added since by
-// someone else, and left as they are. `tomados`: the step's article copies are in kArticulosPaso.
-bool contarBorradores(int n, const std::vector<ado::Value>& paso, bool tomados, ResultadoAnulacion& r,
+// someone else, and left as they are. `tomadas`: the step's article copies are in kArticulosPaso,
+// and the other layouts of their codes the drafts may hold (see disposiciones).
+bool contarBorradores(int n, const std::vector<ado::Value>& paso, const bool* tomadas, ResultadoAnulacion& r,
                       QString& error)
 {
+    const bool tomados = tomadas != nullptr;
     // Under the code as copied and under its other layout; the drafts the reception copied or
     // created have its note.
     const auto agregados = [n, tomados](int disposicion) {
@@ -841,15 +895,15 @@ bool contarBorradores(int n, const std::vector<ado::Value>& paso, bool tomados, 
                AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C
                                WHERE C.Transmision = ? AND C.IdArticulo = B.IDARTICULO AND C.IdLista = B.idLista
                                  AND C.TipoLista IN (?, ?))))")
-            .arg(deArticuloCopiado(QStringLiteral("B"), disposicion), dondeArticulosDelPaso(n, tomados),
-                 articulosDelPaso(tomados));
+            .arg(deArticuloCopiado(QStringLiteral("B"), disposicion, tomados),
+                 dondeArticulosDelPaso(n, tomados), articulosDelPaso(tomados));
     };
     std::vector<ado::Value> valores;
     QStringList ramas;
     const std::vector<ado::Value> rango = rangoDelPaso(paso, tomados);
     const std::vector<ado::Value> notas{ado::Value(n), ado::Value(QString::fromLatin1(kSnapshotBorrador)),
                                         ado::Value(QString::fromLatin1(kSnapshotBorradorNuevo))};
-    for (const int disposicion : disposiciones(tomados)) {
+    for (const int disposicion : disposiciones(tomadas)) {
         ramas << agregados(disposicion);
         valores.insert(valores.end(), rango.begin(), rango.end());
         valores.insert(valores.end(), notas.begin(), notas.end());
@@ -873,12 +927,13 @@ bool contarBorradores(int n, const std::vector<ado::Value>& paso, bool tomados, 
 bool contarBorradoresAgregados(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r,
                                QString& error)
 {
-    return contarBorradores(n, paso, false, r, error);
+    return contarBorradores(n, paso, nullptr, r, error);
 }
 
-bool contarBorradoresAgregadosDelPaso(int n, ResultadoAnulacion& r, QString& error)
+bool contarBorradoresAgregadosDelPaso(int n, const OtrasDisposiciones& otras, ResultadoAnulacion& r,
+                                      QString& error)
 {
-    return contarBorradores(n, {}, true, r, error);
+    return contarBorradores(n, {}, otras.borradores, r, error);
 }
 
 } // namespace anulacion

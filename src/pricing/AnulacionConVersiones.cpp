@@ -58,58 +58,99 @@ QString filaPresente(const QString& x)
            QStringLiteral(".IdFila) END");
 }
 
+// The step's tables, once an undo (they stay with the connection, emptied at each step), whether any
+// reception recorded an article another program wrote between two of its stretches, and whether
+// any reception was undone.
+bool prepararPasos(Anulacion& a)
+{
+    if (a.tablasDelPaso)
+        return true;
+    const auto nativa = [&](const QString& sql) { return EjecutarSqlAnulacion(soloSqlite(sql), a.error); };
+    std::vector<ado::Value> hay;
+    if (!nativa(kCrearPaso) ||
+        !nativa(QStringLiteral(
+            R"(CREATE INDEX IF NOT EXISTS temp."IX_AnulacionPaso_Articulo" ON "#AnulacionPaso" (IdArticulo, Ajeno))")) ||
+        !nativa(
+            QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionArticulosPaso\" (Id INTEGER PRIMARY "
+                           "KEY, IdArticulo TEXT COLLATE SQLSERVER_CI, Recortado TEXT COLLATE SQLSERVER_CI, "
+                           "Alineado TEXT COLLATE SQLSERVER_CI)")) ||
+        !leerFila(soloSqlite(QStringLiteral("SELECT (SELECT COUNT(*) FROM (SELECT 1 AS x FROM "
+                                            "V_AV_AzeciosAjenos LIMIT 1) z), (SELECT COUNT(*) FROM (SELECT 1 "
+                                            "AS x FROM %1 LIMIT 1) z)")
+                                 .arg(kTablaDeshechasSqlite)),
+                  {}, hay, a.error))
+        return false;
+    // Each table read to its first row: an article of any reception recorded there has the
+    // reception's own sought. A reading that gave less than asked leaves both sought.
+    const auto alguna = [&](std::size_t i) {
+        return hay.size() <= i || hay.at(i).isNull() || hay.at(i).toInt64() != 0;
+    };
+    a.ajenos = alguna(0);
+    a.deshechas = alguna(1);
+    a.tablasDelPaso = true;
+    return true;
+}
+
 // One step of a reception with versions: the copies of the step's snapshot rows, and what each
 // becomes. `paso`: the step's range of article codes.
-bool clasificarPaso(int n, const std::vector<ado::Value>& paso, QString& error)
+bool clasificarPaso(const Anulacion& a, const std::vector<ado::Value>& paso, QString& error)
 {
     const auto nativa = [&](const QString& sql, const std::vector<ado::Value>& valores = {}) {
         return EjecutarSqlAnulacion(soloSqlite(sql), error, valores);
     };
-    const ado::Value recepcion(n);
+    const ado::Value recepcion(a.n);
     const auto tipo = [](const char* t) { return ado::Value(QString::fromLatin1(t)); };
-    return nativa(kCrearPaso) &&
-           nativa(QStringLiteral(
-               R"(CREATE INDEX IF NOT EXISTS temp."IX_AnulacionPaso_Articulo" ON "#AnulacionPaso" (IdArticulo, Ajeno))")) &&
-           nativa(QStringLiteral("DELETE FROM %1").arg(kPaso)) &&
+    return nativa(QStringLiteral("DELETE FROM %1").arg(kPaso)) &&
            // The first copy of each row the step holds (one a row: the reception copies an article once;
            // of two, the one with the lower Id, whatever order the rows come in), with the version the row
            // holds now, and what becomes of it: gone ('G'), holding its copy's version ('I'), written last
            // by the reception ('D'), or written since by someone else ('Q'). An article others wrote
-           // between two stretches of the reception (Ajeno) is left with all its rows, below.
+           // between two stretches of the reception (Ajeno; sought only where it recorded any) is left
+           // with all its rows, below. Where receptions were undone, the one that gave the version the
+           // copy holds, when it is one of them (Anterior: where seguirCopias begins). The copies are
+           // read once each (OFFSET keeps them apart from the statement, so that each copy's kind is
+           // worked out once, not at each use of it).
            nativa(QStringLiteral(R"(
                INSERT INTO %1 (Fila, Clase, IdFila, IdArticulo, IdLista, TipoLista, Copia, Version, Actual, Ajeno,
-                               Sigue, Estado)
+                               Sigue, Estado, Anterior)
                SELECT Z.Fila, Z.Clase, Z.IdFila, Z.IdArticulo, Z.IdLista, Z.TipoLista, Z.Copia, Z.Version,
                       Z.Actual,
-                      Z.Clase = 1 AND EXISTS (SELECT 1 FROM V_AV_AzeciosAjenos F WHERE F.Fila = Z.Fila
-                                                                                AND F.Transmision = ?1),
+                      ?7 AND Z.Clase = 1 AND EXISTS (SELECT 1 FROM V_AV_AzeciosAjenos F WHERE F.Fila = Z.Fila
+                                                                                       AND F.Transmision = ?1),
                       1,
                       CASE WHEN NOT (%4) THEN 'G'
                            WHEN Z.Actual IS Z.Version THEN 'I'
                            WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T WHERE T.Version = Z.Actual
                                         AND T.Transmision = ?1) THEN 'D'
-                           ELSE 'Q' END
-               FROM (SELECT S.IdFila * 4 + %3 AS Fila, %3 AS Clase, S.IdFila AS IdFila, S.IdArticulo AS IdArticulo,
-                            S.IdLista AS IdLista, S.TipoLista AS TipoLista, S.Id AS Copia, S.Version AS Version,
-                            V.Version AS Actual
-                     FROM V_AV_AzeciosSnapshot S LEFT JOIN %2 V ON V.Fila = S.IdFila * 4 + %3
-                     WHERE S.Transmision = ?1 AND S.IdArticulo > ?2 AND S.IdArticulo <= ?3
-                       AND S.IdFila IS NOT NULL AND S.TipoLista NOT IN (?4, ?5, ?6)) Z
+                           ELSE 'Q' END,
+                      CASE WHEN ?8 THEN %5 END
+               FROM (SELECT zs.IdFila * 4 + zs.Clase AS Fila, zs.Clase, zs.IdFila, zs.IdArticulo, zs.IdLista,
+                            zs.TipoLista, zs.Copia, zs.Version, V.Version AS Actual
+                     FROM (SELECT %3 AS Clase, S.IdFila AS IdFila, S.IdArticulo AS IdArticulo, S.IdLista AS IdLista,
+                                  S.TipoLista AS TipoLista, S.Id AS Copia, S.Version AS Version
+                           FROM V_AV_AzeciosSnapshot S
+                           WHERE S.Transmision = ?1 AND S.IdArticulo > ?2 AND S.IdArticulo <= ?3
+                             AND S.IdFila IS NOT NULL AND S.TipoLista NOT IN (?4, ?5, ?6)
+                           LIMIT -1 OFFSET 0) zs
+                     LEFT JOIN %2 V ON V.Fila = zs.IdFila * 4 + zs.Clase) Z
                WHERE 1
                ON CONFLICT (Fila) DO UPDATE SET Clase = excluded.Clase, IdFila = excluded.IdFila,
                    IdArticulo = excluded.IdArticulo, IdLista = excluded.IdLista, TipoLista = excluded.TipoLista,
                    Copia = excluded.Copia, Version = excluded.Version, Actual = excluded.Actual,
-                   Ajeno = excluded.Ajeno, Sigue = excluded.Sigue, Estado = excluded.Estado
+                   Ajeno = excluded.Ajeno, Sigue = excluded.Sigue, Estado = excluded.Estado,
+                   Anterior = excluded.Anterior
                WHERE excluded.Copia < Copia)")
                       .arg(kPaso, QLatin1String(kVersionTable), claseDeSnapshot(QStringLiteral("S")),
-                           filaPresente(QStringLiteral("Z"))),
+                           filaPresente(QStringLiteral("Z")),
+                           recepcionAnuladaDe(QStringLiteral("Z.Version"))),
                   {recepcion, paso[0], paso[1], tipo(kSnapshotBorradorNuevo), tipo(kSnapshotFilaCompraNueva),
-                   tipo(kSnapshotFilaVentaNueva)}) &&
+                   tipo(kSnapshotFilaVentaNueva), ado::Value(a.ajenos ? 1 : 0),
+                   ado::Value(a.deshechas ? 1 : 0)}) &&
            // An article others wrote between two stretches of the reception: all its rows are left.
-           nativa(QStringLiteral(R"(
+           (!a.ajenos || nativa(QStringLiteral(R"(
                UPDATE %1 AS X SET Estado = 'Q'
                WHERE X.Estado = 'D' AND X.IdArticulo IN (SELECT IdArticulo FROM %1 WHERE Ajeno = 1))")
-                      .arg(kPaso)) &&
+                                    .arg(kPaso))) &&
            // A row a later reception wrote, whose copy there holds the version this reception's copy
            // holds: this reception never wrote it, and it is not its to leave.
            nativa(QStringLiteral(R"(
@@ -171,8 +212,10 @@ QString recepcionPreviaDe(const QString& x)
 // the version a copy holds is such a reception's: each level counts as completed. A row such a
 // reception created (it has no copy) keeps that reception's number (Alta): when it is an article,
 // the undo of that reception completes by deleting it as its own undo would have. `seguidas`:
-// whether any copy could be followed (when not, no row counts as completed, Previa or Alta).
-bool seguirCopias(int n, bool& seguidas, QString& error)
+// whether any copy could be followed (when not, no row counts as completed, Previa or Alta). The
+// first level's Anterior by the version is the one clasificarPaso gave. `paso`: the step's range of
+// article codes.
+bool seguirCopias(int n, const std::vector<ado::Value>& paso, bool& seguidas, QString& error)
 {
     // A copy made while its row had no version of a reception's stretch: none yet (before the
     // versions), or one the triggers gave a write of another program's, or of a reception an
@@ -189,38 +232,74 @@ bool seguirCopias(int n, bool& seguidas, QString& error)
     // undone at all, none is looked at.
     ado::Value hay;
     if (!leerValor(soloSqlite(QStringLiteral(R"(
-            SELECT CASE WHEN EXISTS (SELECT 1 FROM %4) THEN
+            SELECT CASE WHEN EXISTS (SELECT 1 FROM %3) THEN
                    EXISTS (SELECT 1 FROM %1 X
                            WHERE X.Estado = 'D'
-                             AND (%2 IS NOT NULL
-                                  OR %3 AND X.Clase IN (1, 2)
-                                     AND EXISTS (SELECT 1 FROM %4 Z
+                             AND (X.Anterior IS NOT NULL
+                                  OR %2 AND X.Clase IN (1, 2)
+                                     AND EXISTS (SELECT 1 FROM %3 Z
                                                  WHERE Z.Transmision < ?
                                                    AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R
                                                                    WHERE R.Transmision = Z.Transmision))))
                    ELSE 0 END)")
-                                  .arg(kPaso, anulada, sinTramo, kTablaDeshechasSqlite)),
+                                  .arg(kPaso, sinTramo, kTablaDeshechasSqlite)),
                    {ado::Value(n)}, hay, error))
         return false;
     if (hay.toInt64() == 0)
         return true;
     seguidas = true;
+    // The receptions the rows of a level go down to that copied none of the step's codes (those that
+    // created them, most often): such a row has no copy there, sought through the same index, and
+    // ends there (Alta) without its own seek.
+    const auto sinCopiasEnElPaso = [&]() {
+        ado::BatchResult anteriores;
+        if (!correr(
+                soloSqlite(QStringLiteral("SELECT DISTINCT Anterior FROM %1 WHERE Estado = 'D' AND Sigue = 1 "
+                                          "AND Anterior IS NOT NULL")
+                               .arg(kPaso)),
+                {}, anteriores, error))
+            return false;
+        if (anteriores.rows)
+            for (const auto& fila : anteriores.rows->rows) {
+                ado::Value copio;
+                if (!leerValor(
+                        soloSqlite(QStringLiteral(
+                            "SELECT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = ? "
+                            "AND L.IdArticulo > ? AND L.IdArticulo <= ?)")),
+                        {fila.at(0), paso[0], paso[1]}, copio, error))
+                    return false;
+                if (copio.toInt64() == 0 &&
+                    !EjecutarSqlAnulacion(
+                        soloSqlite(QStringLiteral("UPDATE %1 SET Alta = Anterior, Sigue = 0 WHERE "
+                                                  "Estado = 'D' AND Sigue = 1 AND Anterior = ?")
+                                       .arg(kPaso)),
+                        error, {fila.at(0)}))
+                    return false;
+            }
+        return true;
+    };
     for (int nivel = 0; nivel < 10000; ++nivel) {
-        if (!nativa(QStringLiteral("UPDATE %1 AS X SET Anterior = %2 WHERE X.Estado = 'D' AND X.Sigue = 1")
-                        .arg(kPaso, anulada)) ||
+        ado::BatchResult previas;
+        if ((nivel > 0 &&
+             !nativa(QStringLiteral("UPDATE %1 AS X SET Anterior = %2 WHERE X.Estado = 'D' AND X.Sigue = 1")
+                         .arg(kPaso, anulada))) ||
             // A copy made while its row had no version yet: the row's last writer may be an undone
             // reception made before the versions (its undo left the row for this reception's). Such
             // a row found none above (that needs a version of a stretch). Those sought here are
-            // marked -1 for the moment; those that get a reception are Previa from then on, down the
-            // levels.
-            !nativa(
-                QStringLiteral(
-                    R"(UPDATE %1 AS X SET Anterior = %2, Previa = CASE WHEN X.Previa = 1 THEN 1 ELSE -1 END
+            // marked -1 for the moment (none where the statement changed no row); those that get a
+            // reception are Previa from then on, down the levels.
+            !correr(
+                soloSqlite(
+                    QStringLiteral(
+                        R"(UPDATE %1 AS X SET Anterior = %2, Previa = CASE WHEN X.Previa = 1 THEN 1 ELSE -1 END
                                       WHERE X.Estado = 'D' AND X.Sigue = 1 AND X.Anterior IS NULL AND %3
                                         AND X.Clase IN (1, 2))")
-                    .arg(kPaso, recepcionPreviaDe(QStringLiteral("X")), sinTramo)) ||
-            !nativa(
-                QStringLiteral("UPDATE %1 SET Previa = Anterior IS NOT NULL WHERE Previa = -1").arg(kPaso)) ||
+                        .arg(kPaso, recepcionPreviaDe(QStringLiteral("X")), sinTramo)),
+                {}, previas, error) ||
+            (previas.rowsAffected != 0 &&
+             !nativa(QStringLiteral("UPDATE %1 SET Previa = Anterior IS NOT NULL WHERE Previa = -1")
+                         .arg(kPaso))) ||
+            !sinCopiasEnElPaso() ||
             // The copies of a reception made before the versions name no row's ID. A row whose
             // reception left no copy of it was created by that reception (Alta); neither it nor a
             // row that found no reception is followed further.
@@ -502,11 +581,13 @@ bool cerrarPaso(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& 
 bool devolverPasoConVersiones(Anulacion& a, const std::vector<ado::Value>& paso)
 {
     bool seguidas = false;
-    return clasificarPaso(a.n, paso, a.error) && seguirCopias(a.n, seguidas, a.error) &&
-           devolverPaso(a.r, seguidas, a.error) && completarCreados(a.nombran, seguidas, a.r, a.error) &&
-           cerrarPaso(a.n, paso, a.r, a.error) && tomarArticulosDelPaso(a.n, paso, a.error) &&
-           contarFilasAgregadas(a.n, paso, a.r, false, true, a.error) &&
-           contarBorradoresAgregadosDelPaso(a.n, a.r, a.error);
+    OtrasDisposiciones otras;
+    return prepararPasos(a) && clasificarPaso(a, paso, a.error) &&
+           seguirCopias(a.n, paso, seguidas, a.error) && devolverPaso(a.r, seguidas, a.error) &&
+           completarCreados(a.nombran, seguidas, a.r, a.error) && cerrarPaso(a.n, paso, a.r, a.error) &&
+           tomarArticulosDelPaso(a.n, paso, otras, a.error) &&
+           contarFilasAgregadas(a.n, paso, a.r, false, &otras, a.error) &&
+           contarBorradoresAgregadosDelPaso(a.n, otras, a.r, a.error);
 }
 
 } // namespace corvina::pricing::anulacion

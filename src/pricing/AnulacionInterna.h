@@ -177,18 +177,30 @@ bool siguientePasoSnapshot(int n, const ado::Value& desde, ado::Value& hasta, lo
                            QString& error);
 // The rows of another table (`P`, `B`) that belong to a copied article (S), under the code as the
 // article holds it (`disposicion` 0) or under its other layout (3; or 1 trimmed and 2 aligned to the
-// right, apart).
-QString deArticuloCopiado(const QString& alias, int disposicion);
-// The price-list rows of the step's copied articles that the snapshot holds no copy of.
+// right, apart). `tomados`: S is a row of kArticulosPaso, which holds both layouts of its code.
+QString deArticuloCopiado(const QString& alias, int disposicion, bool tomados = false);
+// Whether the price-list rows and the drafts may hold a row under the codes in kArticulosPaso in
+// another layout (index 0 trimmed, 1 aligned to the right): where none of a table's codes lies between
+// the least and the greatest of that layout, no row of it is sought under it.
+struct OtrasDisposiciones {
+    bool filas[2] = {true, true};
+    bool borradores[2] = {true, true};
+};
+// The price-list rows of the step's copied articles that the snapshot holds no copy of. `delPaso`:
+// the step's copies are in the step table and its article copies in kArticulosPaso (a reception with
+// versions), with the layouts tomarArticulosDelPaso found there.
 bool contarFilasAgregadas(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r, bool conNotas,
-                          bool conPaso, QString& error);
+                          const OtrasDisposiciones* delPaso, QString& error);
 // The drafts of the step's articles that the reception neither copied nor noted.
 bool contarBorradoresAgregados(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r,
                                QString& error);
-// The step's article copies into kArticulosPaso, and the drafts counted as contarBorradoresAgregados
-// counts them, through that table (a reception with versions).
-bool tomarArticulosDelPaso(int n, const std::vector<ado::Value>& paso, QString& error);
-bool contarBorradoresAgregadosDelPaso(int n, ResultadoAnulacion& r, QString& error);
+// The step's article copies into kArticulosPaso (made at the undo's first step), each with the other
+// layouts of its code, and which of those the price-list rows and the drafts may hold; and the drafts
+// counted as contarBorradoresAgregados counts them, through that table (a reception with versions).
+bool tomarArticulosDelPaso(int n, const std::vector<ado::Value>& paso, OtrasDisposiciones& otras,
+                           QString& error);
+bool contarBorradoresAgregadosDelPaso(int n, const OtrasDisposiciones& otras, ResultadoAnulacion& r,
+                                      QString& error);
 // The drafts the reception created that are still as it left them go (named in `sinComprobar` when
 // given, each by the supplier's code `proveedores` holds for it); the others are counted.
 bool quitarBorradoresCreados(const std::vector<std::pair<QString, QString>>& creados,
@@ -288,6 +300,13 @@ struct Anulacion {
     bool cambios = false;
     bool altas = false;
     bool conVersiones = false;
+    // With versions, read at the first step: whether any reception saw another program write one of
+    // its articles between two of its stretches (only a reception's own run records that, and the
+    // undo never runs beside one), whether any reception was undone before this undo began, and
+    // whether the step's tables are there for the connection.
+    bool ajenos = true;
+    bool deshechas = true;
+    bool tablasDelPaso = false;
     // What the undo goes through, for whoever watches it, and how far it went.
     long total = 0;
     long hechos = 0;

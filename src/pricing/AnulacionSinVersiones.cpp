@@ -1082,7 +1082,7 @@ bool devolverPasoSinVersiones(Anulacion& a, const std::vector<ado::Value>& paso,
         !restaurarAnterior(n, Clase::Borrador, paso, a.tramos.version(), completar, r, &borradores, error) ||
         (completar && !completarCreadosAnterior(a.nombran, r, error)) ||
         !borradoresCreadosAnterior(n, paso, r, error) ||
-        !contarFilasAgregadas(n, paso, r, true, false, error) ||
+        !contarFilasAgregadas(n, paso, r, true, nullptr, error) ||
         !contarBorradoresAgregados(n, paso, r, error))
         return false;
     for (const auto& [articulo, lista] : borradores)

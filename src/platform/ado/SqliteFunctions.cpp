@@ -18,6 +18,7 @@ SQLITE_EXTENSION_INIT3
 // After the library header: in the extension its calls go through the routines handed over.
 #include "platform/ado/SqliteHandle.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -450,12 +451,24 @@ void rightFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv))
         return sqlite3_result_null(ctx);
-    const QString s = valueText(argv[0]);
     const sqlite3_int64 n = sqlite3_value_int64(argv[1]);
     if (n < 0) {
         resultError(ctx, QStringLiteral("Longitud no válida en la función RIGHT."));
         return;
     }
+    // A text of ASCII characters (one UTF-16 unit each, as RIGHT counts them): its last bytes as
+    // they are, with no conversion.
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        const unsigned char* p = sqlite3_value_text(argv[0]);
+        const int bytes = sqlite3_value_bytes(argv[0]);
+        if (p && std::all_of(p, p + bytes, [](unsigned char c) { return c < 0x80; })) {
+            const int desde = n >= bytes ? 0 : bytes - static_cast<int>(n);
+            sqlite3_result_text(ctx, reinterpret_cast<const char*>(p) + desde, bytes - desde,
+                                SQLITE_TRANSIENT);
+            return;
+        }
+    }
+    const QString s = valueText(argv[0]);
     resultText(ctx, n >= s.size() ? s : s.right(static_cast<qsizetype>(n)));
 }
 

@@ -17,7 +17,8 @@
 //                                    leaves them: completar.db
 //   bench_run completar <folder>     the undo of reception 2 on a copy of completar.db: it gives the
 //                                    articles back and completes the undo of 1 by deleting them
-//   bench_run completarbase <folder> the same set-wise in SQL, on another copy of it
+//   bench_run completarbase <folder> the same set-wise in SQL, on another copy of it (both with
+//                                    --sentencias: their statements counted, as for ours)
 //   bench_run reconstruir <folder> <articles>
 //                                    the undo of a reception older than the snapshot table, rebuilt
 //                                    from the price histories: <articles> changed articles each
@@ -730,9 +731,11 @@ int reconstruir(const QString& carpeta, long articulos)
 // The same restore set-wise in SQL on the database `base`: the articles and their price-list rows
 // from the last reception's snapshot with the versions their copies hold, the articles created by it (or,
 // with `primera`, by the first reception) and their rows deleted, the last reception's mark.
-int restaurarEnConjunto(const QString& base, bool primera = false)
+int restaurarEnConjunto(const QString& base, bool primera = false, bool contar = false)
 {
     ado::Connection c;
+    if (contar)
+        c.setBackend(std::make_unique<BackendContador>(ado::makeSqliteBackend()));
     if (!c.open(cadena(base)))
         return 1;
     const QString n = QString::number(ultimaRecepcion(c));
@@ -850,10 +853,10 @@ int completar(const QString& carpeta, bool contar)
 
 // The same set-wise in SQL on another copy: the articles and their rows back from reception 2's
 // snapshot, reception 1's created articles and their rows deleted, the mark.
-int completarBase(const QString& carpeta)
+int completarBase(const QString& carpeta, bool contar)
 {
     return restaurarEnConjunto(
-        copia(carpeta, QStringLiteral("completar-base.db"), QStringLiteral("completar.db")), true);
+        copia(carpeta, QStringLiteral("completar-base.db"), QStringLiteral("completar.db")), true, contar);
 }
 
 // The statements of one counting run of the list in `carpeta`, in stretches of `tramo` rows, by
@@ -1269,7 +1272,7 @@ int main(int argc, char** argv)
     if (a.size() >= 3 && a.at(1) == QLatin1String("completar"))
         return completar(a.at(2), a.contains(QLatin1String("--sentencias")));
     if (a.size() >= 3 && a.at(1) == QLatin1String("completarbase"))
-        return completarBase(a.at(2));
+        return completarBase(a.at(2), a.contains(QLatin1String("--sentencias")));
     if (a.size() >= 4 && a.at(1) == QLatin1String("reconstruir"))
         return reconstruir(a.at(2), a.at(3).toLong());
     if (a.size() >= 4 && a.at(1) == QLatin1String("caminos"))

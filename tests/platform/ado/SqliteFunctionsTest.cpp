@@ -395,6 +395,9 @@ TEST_F(SqliteFunctions, StringFunctionsBehaveAsOnTheServer)
         {"SELECT sqlserver_right('abc  ', 3)", "c  "},
         {"SELECT sqlserver_right('abc', 10)", "abc"},
         {"SELECT sqlserver_right('abc', 0)", ""},
+        {"SELECT sqlserver_right('ñandú', 3)", "ndú"},
+        {"SELECT sqlserver_right('  ñandú', 7)", "  ñandú"},
+        {"SELECT sqlserver_right(12345, 2)", "45"},
         {"SELECT datalength('abcd')", "4"},
     };
     for (const auto& c : cases)
