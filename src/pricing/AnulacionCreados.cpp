@@ -370,10 +370,12 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
                              QStringLiteral(", ") +
                              (nombran.columnas.empty()
                                   ? QStringLiteral("0")
-                                  : primera(kNombrados) + QStringLiteral(" + ") + primera(kNombradosId))),
+                                  : primera(kNombrados) + QStringLiteral(" + ") + primera(kNombradosId)) +
+                             QStringLiteral(", ") + primera(QStringLiteral("V_AV_AzeciosAjenos"))),
                   {}, hay, error))
         return false;
     const auto alguna = [&](std::size_t i) { return hay.size() > i && hay.at(i).toInt64() != 0; };
+    const bool ajenos = hay.size() <= 3 || alguna(3);
     const auto filasDe = [&](std::size_t i, const QString& tabla, int clase, bool otras) {
         return alguna(i)
                    ? QStringLiteral(" AND ") +
@@ -387,8 +389,9 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
             (anterior ? QStringLiteral("NOT IFNULL(") + versionPosterior(n, QStringLiteral("VA")) +
                             QStringLiteral(", 0)")
                       : versionDe(n, QStringLiteral("VA.Version"))) +
-            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosAjenos F WHERE F.Fila = ") + articulo +
-            QStringLiteral(" AND F.Transmision = ") + num(n) + QLatin1Char(')') +
+            (ajenos ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosAjenos F WHERE F.Fila = ") +
+                          articulo + QStringLiteral(" AND F.Transmision = ") + num(n) + QLatin1Char(')')
+                    : QString()) +
             filasDe(0, QStringLiteral("V_MA_PRECIOS"), 2, otras) +
             filasDe(1, QStringLiteral("V_MA_PRECIOS_BORRADOR"), 3, otras) +
             QStringLiteral(" THEN 1 ELSE 0 END, CASE WHEN ") +
