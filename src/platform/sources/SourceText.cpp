@@ -124,6 +124,9 @@ CodePageText::CodePageText(int page) : m_page(page)
 
 QString CodePageText::decode(const char* data, qsizetype size) const
 {
+    // (UTF-8 without a decoder looked up by its name for every text: a table's fields are many.)
+    if (m_page == 65001)
+        return QString::fromUtf8(data, size);
     if (!m_singleByte)
         return pageDecoder(m_page, QStringDecoder::Flag::Stateless |
                                        QStringDecoder::Flag::ConvertInitialBom)(QByteArrayView(data, size));
