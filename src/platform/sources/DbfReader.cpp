@@ -89,9 +89,10 @@ QString pageName(int page)
 // Spanish inside a word counts most, more when its case is that of the letters beside it ("CAÑO"),
 // nothing when its case clashes with them ("CAÑOáPVC", "CafÚ"); another Latin letter counts less.
 // "¿" and "¡" count where a word begins, Windows' curly quotes beside a word. Signs are judged
-// where they stand: a technical sign beside a digit ("90°", "±5%", "2×4") and a superscript after
-// a unit ("m³") count for the page that reads them, and a letter standing there ("90ø", "ñ5%",
-// "2ž4", "mü"), or twice in a row ("ÍÍÍ", a DOS box line read in Windows-1252), counts against
+// where they stand: a technical sign beside a digit ("90°", "±5%", "2×4"), a superscript after
+// a unit ("m³") and a micro sign after a number or before a unit ("10µF", "µm") count for the page
+// that reads them (the micro sign more than a capital letter in a word, "10ÁF"), and a letter standing there
+// ("90ø", "ñ5%", "2ž4", "mü"), or twice in a row ("ÍÍÍ", a DOS box line read in Windows-1252), counts against
 // its page; a box line counts for the DOS pages, and a box sign where a sign stands ("90░", the
 // "90°" of Windows-1252) against them. Other signs that Windows texts and price lists
 // write (º, ½, €, dashes, a hard space, a diameter's Ø out of a word) count nothing; any other
@@ -117,12 +118,12 @@ public:
             const auto b = static_cast<unsigned char>(data[i]);
             if (b < 0x80)
                 continue;
-            const char before = i > 0 ? data[i - 1] : ' ';
-            const char after = i + 1 < size ? data[i + 1] : ' ';
-            const bool twice =
-                static_cast<unsigned char>(before) == b || static_cast<unsigned char>(after) == b;
+            const Around around{i > 1 ? data[i - 2] : ' ', i > 0 ? data[i - 1] : ' ',
+                                i + 1 < size ? data[i + 1] : ' ', i + 2 < size ? data[i + 2] : ' '};
+            const bool twice = static_cast<unsigned char>(around.before) == b ||
+                               static_cast<unsigned char>(around.after) == b;
             for (std::size_t p = 0; p < kGuessed; ++p)
-                m_votes[p] += vote(m_kinds[p][b - 0x80], before, after, twice);
+                m_votes[p] += vote(m_kinds[p][b - 0x80], around, twice);
             ++m_bytes;
         }
     }
@@ -167,6 +168,7 @@ private:
         Technical,   // °, ±, ×: a sign beside a digit
         Superscript, // ², ³, ¹: a sign after a unit or a digit
         Box,         // a box-drawing line or block, as DOS screens and reports draw them
+        Micro,       // µ: a sign after a number or before a unit
         Neutral,
         Sign
     };
@@ -186,6 +188,8 @@ private:
             return Technical;
         if (c == u'²' || c == u'³' || c == u'¹')
             return Superscript;
+        if (c == u'µ')
+            return Micro;
         if (c.unicode() >= 0x2500 && c.unicode() <= 0x259F)
             return Box;
         if (c == u'Ø' || c == u'ø')
@@ -207,9 +211,16 @@ private:
     // A letter, or a byte past ASCII (a letter of the page, likely).
     static bool letterish(char c) { return upper(c) || lower(c) || (c & 0x80) != 0; }
 
+    // The bytes beside one: two before it and two after it.
+    struct Around {
+        char beforeBefore, before, after, afterAfter;
+    };
+
     // `twice`: the byte stands beside the same byte.
-    static int vote(Kind kind, char before, char after, bool twice)
+    static int vote(Kind kind, const Around& around, bool twice)
     {
+        const char before = around.before;
+        const char after = around.after;
         const bool inWord = letterish(before) || letterish(after);
         const bool besideDigit = digit(before) || digit(after);
         switch (kind) {
@@ -255,6 +266,14 @@ private:
             return (letterish(before) || digit(before)) && !letterish(after) ? 2 : 0;
         case Box: // a line of them ("════"); none where a sign stands ("90░" is Windows' "90°")
             return twice ? 2 : besideDigit ? -2 : 0;
+        case Micro: { // "10µF", "10 µF", "25µ", "µm": a capital in a word counts 4
+            static constexpr char kUnits[] = "FfmgsAVHlLW";
+            const bool afterNumber = digit(before) || (before == ' ' && digit(around.beforeBefore));
+            const bool beforeUnit = after != 0 && std::strchr(kUnits, after) && !letterish(around.afterAfter);
+            if (afterNumber || (!letterish(before) && beforeUnit))
+                return 5;
+            break;
+        }
         case Neutral:
             return 0;
         case Sign:
@@ -459,7 +478,12 @@ DbfReader::TextReading DbfReader::textBytes()
     bool memos = true;
     PageVotes votes;
     std::vector<QByteArray> samples; // the first fields past ASCII, trimmed
-    const auto look = [&](const char* data, qsizetype size, const QString& where) {
+    // Whether a cut text holds a whole character past ASCII before its cut: UTF-8 then, as a text
+    // that is all UTF-8 says (a text of a code page seldom reads as UTF-8 past one letter).
+    bool wholeBeforeCut = false;
+    // `where` names the text for the notes ("el campo X del registro N"), asked only for the first
+    // cut one.
+    const auto look = [&](const char* data, qsizetype size, const auto& where) {
         const bool ascii = std::all_of(data, data + size, [](char c) { return (c & 0x80) == 0; });
         if (ascii)
             return true;
@@ -471,7 +495,9 @@ DbfReader::TextReading DbfReader::textBytes()
             } else if (const qsizetype whole = utf8BeforeCut(data, size); whole >= 0) {
                 // A UTF-8 text cut to its field's width in the middle of a character.
                 if (found.cutTexts++ == 0)
-                    found.firstCut = where;
+                    found.firstCut = where();
+                wholeBeforeCut =
+                    wholeBeforeCut || std::any_of(data, data + whole, [](char c) { return (c & 0x80) != 0; });
             } else {
                 found.bytes = TextBytes::Other;
             }
@@ -493,8 +519,9 @@ DbfReader::TextReading DbfReader::textBytes()
                 if (samples.size() < 16 &&
                     std::any_of(raw, raw + f.length, [](char c) { return (c & 0x80) != 0; }))
                     samples.push_back(QByteArray(raw, f.length).trimmed());
-                more =
-                    look(raw, f.length, QStringLiteral("el campo %1 del registro %2").arg(f.name).arg(r + 1));
+                more = look(raw, f.length, [&] {
+                    return QStringLiteral("el campo %1 del registro %2").arg(f.name).arg(r + 1);
+                });
             } else if (f.type == 'M' && memos) {
                 const quint64 block = f.length == 4 ? le32(reinterpret_cast<const unsigned char*>(raw))
                                                     : QByteArray(raw, f.length).trimmed().toULongLong();
@@ -502,17 +529,19 @@ DbfReader::TextReading DbfReader::textBytes()
                 const QByteArray memo = memoBytes(block, &error);
                 memos = error.isEmpty();
                 if (memos)
-                    more = look(memo.constData(), memo.size(),
-                                QStringLiteral("el memo %1 del registro %2").arg(f.name).arg(r + 1));
+                    more = look(memo.constData(), memo.size(), [&] {
+                        return QStringLiteral("el memo %1 del registro %2").arg(f.name).arg(r + 1);
+                    });
             }
             if (!more)
                 break;
         }
     }
     m_memoBytesRead = 0;
-    // (Cut texts alone are no sign of UTF-8: their last byte may be a letter of a code page.)
+    // (Cut texts alone are no sign of UTF-8: their last byte may be a letter of a code page; unless
+    // one holds a whole character past ASCII before its cut, "PIÑ" of a "PIÑÓN" cut in its "Ó".)
     if (found.bytes == TextBytes::Ascii && found.cutTexts > 0)
-        found.bytes = TextBytes::Other;
+        found.bytes = wholeBeforeCut ? TextBytes::Utf8 : TextBytes::Other;
     if (found.bytes != TextBytes::Other)
         return found;
     found.cutTexts = 0;
@@ -657,7 +686,8 @@ bool DbfReader::readSheet(int index, const RowSink& sink, QString* error)
             const Field& f = m_fields[k];
             const char* raw = record.constData() + f.offset;
             const unsigned char* u = rec + f.offset;
-            const QByteArray text = QByteArray(raw, f.length).trimmed();
+            // (Made for the fields that read it: not the character fields, most of a table.)
+            const auto text = [&] { return QByteArray(raw, f.length).trimmed(); };
             QVariant v;
             switch (f.type) {
             case 'C':
@@ -672,29 +702,30 @@ bool DbfReader::readSheet(int index, const RowSink& sink, QString* error)
             case 'N':
             case 'F': {
                 bool ok = false;
+                const QByteArray digits = text();
                 if (f.decimals == 0) {
-                    const qint64 n = text.toLongLong(&ok);
+                    const qint64 n = digits.toLongLong(&ok);
                     if (ok)
                         v = n;
                 }
                 if (!ok) {
-                    const double x = text.toDouble(&ok);
+                    const double x = digits.toDouble(&ok);
                     if (ok)
                         v = x;
                 }
                 break;
             }
             case 'D':
-                if (text.size() == 8) {
+                if (const QByteArray digits = text(); digits.size() == 8) {
                     const QDate date =
-                        QDate::fromString(QString::fromLatin1(text), QStringLiteral("yyyyMMdd"));
+                        QDate::fromString(QString::fromLatin1(digits), QStringLiteral("yyyyMMdd"));
                     if (date.isValid())
                         v = date;
                 }
                 break;
             case 'L':
-                if (!text.isEmpty() && text != "?")
-                    v = QByteArrayLiteral("TtYy").contains(text.at(0));
+                if (const QByteArray mark = text(); !mark.isEmpty() && mark != "?")
+                    v = QByteArrayLiteral("TtYy").contains(mark.at(0));
                 break;
             case 'I':
                 if (f.length == 4)
@@ -721,7 +752,7 @@ bool DbfReader::readSheet(int index, const RowSink& sink, QString* error)
                 if (f.length == 4)
                     block = le32(u);
                 else
-                    block = text.toULongLong();
+                    block = text().toULongLong();
                 if (f.type == 'M') {
                     const QString memo = readMemo(block, error);
                     if (!error->isEmpty())
@@ -741,8 +772,8 @@ bool DbfReader::readSheet(int index, const RowSink& sink, QString* error)
                 }
                 break;
             default:
-                if (!text.isEmpty())
-                    v = decode(text.constData(), text.size());
+                if (const QByteArray other = text(); !other.isEmpty())
+                    v = decode(other.constData(), other.size());
             }
             cells[k] = std::move(v);
         }

@@ -11,9 +11,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <zip.h>
 
 namespace corvina::sources {
@@ -231,6 +234,9 @@ struct XlsxReader::Impl {
     // The writer asks that every formula be computed on opening: what the workbook stores in their
     // place are no results (xlsxwriter and openpyxl say so of the values they write).
     bool fullCalcOnLoad = false;
+    // Whether the workbook's formulas hold their results: one of them stores a value. Known once
+    // a sheet read shows one, or a look at every sheet was needed.
+    std::optional<bool> formulasKeepResults;
     bool sharedStringsLoaded = false;
     ReadLimits limits;
     ProgressSink progress;
@@ -335,6 +341,7 @@ struct XlsxReader::Impl {
     }
 
     bool loadSharedStrings(QString* error);
+    bool anyFormulaStoresValue();
 };
 
 namespace {
@@ -523,15 +530,20 @@ struct SheetState {
     bool inValue = false;
     // What the expression of each shared group can give, by its index (from the group's first
     // cell).
-    std::unordered_map<int, xlsdecoder::FormulaGives> sharedGives;
-    // In a workbook marked fullCalcOnLoad, the rows of the array formulas, whose cells after the
-    // first hold no <f>, by column: arrays do not overlap, so a column holds one that has not
-    // ended yet (a few, bounded, in a file that says otherwise), and the total is bounded.
-    struct Rows {
-        int first, last;
+    std::unordered_map<int, xlsdecoder::FormulaReading> sharedGives;
+    // In a workbook marked fullCalcOnLoad, the array formulas not ended yet, whose cells after the
+    // first hold no <f>, by their first column. Arrays do not overlap: of those a row crosses, one
+    // starts at a column; one that ended above is let go when a cell meets it (rows come in order).
+    // At most one a column, whatever the number of arrays.
+    struct ArrayArea {
+        int firstRow, lastRow, lastColumn;
     };
-    std::vector<std::vector<Rows>> arrayRows;
-    std::size_t arrayEntries = 0;
+    std::map<int, ArrayArea> arrays;
+    // Whether the workbook's formulas hold their results (a formula of it stores a value), told
+    // once a formula that stores one is read, else found by a look at every sheet when a cell
+    // needs it; null until then.
+    std::optional<bool>* keepsResults = nullptr;
+    std::function<bool()> lookForResults;
     bool inInline = false;
     int phonetic = 0;
     bool stop = false;
@@ -622,47 +634,61 @@ bool holdsFormula(SheetState* s)
 {
     if (s->formula)
         return true;
-    if (s->column >= static_cast<int>(s->arrayRows.size()))
+    if (s->arrays.empty())
         return false;
-    std::vector<SheetState::Rows>& rows = s->arrayRows[static_cast<std::size_t>(s->column)];
-    // (Arrays that ended above are let go: rows come in order.)
-    std::erase_if(rows, [&](const SheetState::Rows& r) { return r.last < s->rowNumber; });
-    return std::any_of(rows.begin(), rows.end(), [&](const SheetState::Rows& r) {
-        return s->rowNumber >= r.first && s->rowNumber <= r.last;
-    });
+    // The array that starts at the nearest column at or before the cell's, past those that ended
+    // above (a few steps over arrays a hand-made file places below their formula).
+    auto at = s->arrays.upper_bound(s->column);
+    for (int steps = 0; at != s->arrays.begin() && steps < 64; ++steps) {
+        --at;
+        const SheetState::ArrayArea& area = at->second;
+        if (area.lastRow < s->rowNumber) {
+            at = s->arrays.erase(at);
+            continue;
+        }
+        if (area.firstRow <= s->rowNumber)
+            return s->column <= area.lastColumn;
+    }
+    return false;
 }
 
-// Whether the current cell's formula may give the empty text (its group's expression, for a shared
-// formula's cell after the first).
-bool formulaMayGiveEmpty(const SheetState* s)
+// The kinds of value the current cell's formula can give (its group's expression, for a shared
+// formula's cell after the first; anything for an array's cell after the first).
+unsigned formulaKinds(const SheetState* s)
 {
-    xlsdecoder::FormulaGives gives = xlsdecoder::FormulaGives::Unknown;
-    if (!s->formulaText.trimmed().isEmpty()) {
-        gives = xlsdecoder::formulaTextGives(s->formulaText.constData(),
-                                             static_cast<std::size_t>(s->formulaText.size()));
-    } else if (s->sharedIndex >= 0) {
+    // (A group's first cell has just read its expression.)
+    if (s->sharedIndex >= 0) {
         const auto group = s->sharedGives.find(s->sharedIndex);
         if (group != s->sharedGives.end())
-            gives = group->second;
+            return group->second.kinds;
     }
-    return gives != xlsdecoder::FormulaGives::NoEmptyText;
+    if (!s->formulaText.trimmed().isEmpty())
+        return xlsdecoder::readFormulaText(s->formulaText.constData(),
+                                           static_cast<std::size_t>(s->formulaText.size()))
+            .kinds;
+    return xlsdecoder::kGivesAnything;
 }
 
-// A code written with more digits than a double holds ("12345678901234567"): the whole number as
-// written, or its text past the range of 64 bits, so that a code keeps every digit; nothing for
-// a number a double holds.
-std::optional<QVariant> longWholeNumber(const char* begin, const char* end)
+// Whether the workbook's formulas hold their results.
+bool keepsResults(SheetState* s)
 {
-    const char* digits = begin < end && (*begin == '-' || *begin == '+') ? begin + 1 : begin;
-    if (end - digits <= 15 || !std::all_of(digits, end, [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    qint64 whole = 0;
-    const auto [last, ec] = std::from_chars(*begin == '+' ? begin + 1 : begin, end, whole);
-    if (ec == std::errc() && last == end)
-        return QVariant(whole);
-    if (ec == std::errc::result_out_of_range)
-        return QVariant(QString::fromLatin1(begin, end - begin));
-    return std::nullopt;
+    if (!s->keepsResults->has_value())
+        *s->keepsResults = s->lookForResults();
+    return **s->keepsResults;
+}
+
+// Whether a value a workbook marked fullCalcOnLoad stores for a formula is the placeholder of a
+// writer that computed nothing: nothing (openpyxl), or the number 0 (xlsxwriter, where its author
+// gave no value). A text, a logical value, an error or another number is the value the writer put.
+bool placeholderValue(char type, const char* begin, const char* end)
+{
+    if (begin == end)
+        return true;
+    if (type != 'n')
+        return false;
+    double d = 1;
+    const auto [last, ec] = std::from_chars(begin, end, d);
+    return ec == std::errc() && last == end && d == 0;
 }
 
 void finishCell(SheetState* s)
@@ -672,11 +698,6 @@ void finishCell(SheetState* s)
     QVariant v;
     const char t = s->type;
     const bool formula = holdsFormula(s);
-    if (formula && s->fullCalcOnLoad) {
-        // The writer computed nothing: whatever value it wrote is no result.
-        s->cell() = QVariant::fromValue(FormulaWithoutValue{});
-        return;
-    }
     // The value without surrounding blanks, without copying it.
     const char* begin = s->value.constData();
     const char* end = begin + s->value.size();
@@ -684,6 +705,37 @@ void finishCell(SheetState* s)
         ++begin;
     while (end > begin && isBlank(end[-1]))
         --end;
+    if (formula) {
+        const unsigned kinds = formulaKinds(s);
+        if (begin == end) {
+            // No value: the empty text where the workbook's formulas hold their results and the
+            // expression can give it (gnumeric writes no value for it, typed or not; LibreOffice
+            // and Excel an empty one), as Excel and LibreOffice show it; else no result (a library
+            // wrote the formula and computed nothing). An expression that can give nothing else
+            // (="") is the empty text in any workbook.
+            const bool empty = kinds == xlsdecoder::kGivesEmptyText ||
+                               ((kinds & xlsdecoder::kGivesEmptyText) && !s->fullCalcOnLoad &&
+                                ((t == 'f' && s->hasValue) || keepsResults(s)));
+            if (!empty)
+                s->cell() = QVariant::fromValue(FormulaWithoutValue{});
+            return;
+        }
+        if (s->fullCalcOnLoad && placeholderValue(t, begin, end)) {
+            // The writer asks that every formula be computed on opening, and stored 0 in its place.
+            s->cell() = QVariant::fromValue(FormulaWithoutValue{});
+            return;
+        }
+        // A value of a kind the expression cannot give (a number for "V-"&A1) is no result; an
+        // error may come of any.
+        const unsigned kind = t == 'f' || t == 's' || t == 'i' ? unsigned(xlsdecoder::kGivesText)
+                                                               : unsigned(xlsdecoder::kGivesNumber);
+        if (t != 'e' && !(kinds & kind)) {
+            s->cell() = QVariant::fromValue(FormulaWithoutValue{});
+            return;
+        }
+        if (!s->keepsResults->has_value())
+            *s->keepsResults = true;
+    }
     if (t == 's') {
         int idx = -1;
         const char* digits = begin < end && *begin == '+' ? begin + 1 : begin;
@@ -698,21 +750,9 @@ void finishCell(SheetState* s)
                                "inexistente.")
                     .arg(s->rowNumber));
     } else if (t == 'i' || t == 'f') {
-        // A formula whose result is the empty text is an empty cell, as Excel and LibreOffice
-        // show it (and as the .xls reader reads it); unless the workbook stores no value at all,
-        // or its expression cannot give the empty text (D3*2, "V-"&"003"): then nothing computed
-        // it, and it has no value.
-        if (t == 'f' && s->value.isEmpty()) {
-            if (formula && (!s->hasValue || !formulaMayGiveEmpty(s)))
-                s->cell() = QVariant::fromValue(FormulaWithoutValue{});
-            return;
-        }
         // Into the string the column's cell held in the last row, when no one kept it.
         decodeEscapes(s->value);
         return assignUtf8(s->cell(), s->value.constData(), s->value.size());
-    } else if (s->formula && begin == end) {
-        // A formula whose workbook keeps no result (a library wrote it and computed nothing).
-        v = QVariant::fromValue(FormulaWithoutValue{});
     } else if (t == 'b') {
         v = s->value.trimmed() == "1";
     } else if (t == 'e') {
@@ -728,14 +768,10 @@ void finishCell(SheetState* s)
         else if (!iso.isEmpty())
             v = iso;
     } else if (!s->value.isEmpty()) {
+        // (A number of more digits than a double holds is the double, as a spreadsheet keeps it: a
+        // code of it is refused where the run reads it.)
         const bool isDate =
             s->style >= 0 && s->style < static_cast<int>(s->dateStyles->size()) && (*s->dateStyles)[s->style];
-        if (!isDate) {
-            if (std::optional<QVariant> whole = longWholeNumber(begin, end)) {
-                s->cell() = std::move(*whole);
-                return;
-            }
-        }
         double d = 0;
         const auto [last, ec] = std::from_chars(begin, end, d);
         if (ec == std::errc::result_out_of_range && last == end) {
@@ -811,26 +847,14 @@ void sheetStart(void* user, const char* name, const char** atts)
         if (t && sameName(t, "shared") && si)
             s->sharedIndex = std::atoi(si);
         if (t && sameName(t, "array") && ref && s->fullCalcOnLoad) {
-            const QByteArray range(ref);
-            const qsizetype colon = range.indexOf(':');
-            const QByteArray first = colon < 0 ? range : range.left(colon);
-            const QByteArray last = colon < 0 ? range : range.mid(colon + 1);
+            const char* colon = std::strchr(ref, ':');
+            const std::string first = colon ? std::string(ref, colon) : std::string(ref);
+            const char* last = colon ? colon + 1 : ref;
             int firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
-            if (parseCellReferenceBytes(first.constData(), &firstColumn, &firstRow) &&
-                parseCellReferenceBytes(last.constData(), &lastColumn, &lastRow) &&
-                lastColumn >= firstColumn && lastRow >= firstRow) {
-                constexpr std::size_t kMaxEntries = 1 << 20;
-                constexpr std::size_t kMaxPerColumn = 8;
-                if (s->arrayRows.size() <= static_cast<std::size_t>(lastColumn))
-                    s->arrayRows.resize(static_cast<std::size_t>(lastColumn) + 1);
-                for (int c = firstColumn; c <= lastColumn && s->arrayEntries < kMaxEntries; ++c) {
-                    auto& rows = s->arrayRows[static_cast<std::size_t>(c)];
-                    if (rows.size() < kMaxPerColumn) {
-                        rows.push_back({firstRow, lastRow});
-                        ++s->arrayEntries;
-                    }
-                }
-            }
+            if (parseCellReferenceBytes(first.c_str(), &firstColumn, &firstRow) &&
+                parseCellReferenceBytes(last, &lastColumn, &lastRow) && lastColumn >= firstColumn &&
+                lastRow >= firstRow)
+                s->arrays[firstColumn] = {firstRow, lastRow, lastColumn};
         }
     } else if (sameName(local, "v")) {
         s->inValue = true;
@@ -872,7 +896,7 @@ void sheetEnd(void* user, const char* name)
         s->inFormula = false;
         // The first cell of a shared group holds the group's expression.
         if (s->sharedIndex >= 0 && !s->formulaText.trimmed().isEmpty())
-            s->sharedGives[s->sharedIndex] = xlsdecoder::formulaTextGives(
+            s->sharedGives[s->sharedIndex] = xlsdecoder::readFormulaText(
                 s->formulaText.constData(), static_cast<std::size_t>(s->formulaText.size()));
     } else if (sameName(local, "is")) {
         s->inInline = false;
@@ -919,7 +943,71 @@ void sheetText(void* user, const char* text, int len)
                     .arg(s->maxCell / (1024 * 1024)));
 }
 
+// The look at a sheet for a formula that stores a value.
+struct StoredValueScan {
+    bool formula = false;
+    bool inValue = false;
+    bool found = false;
+    XmlEventParser* parser = nullptr;
+};
+
+void scanStart(void* user, const char* name, const char**)
+{
+    auto* s = static_cast<StoredValueScan*>(user);
+    const char* local = localName(name);
+    if (sameName(local, "c"))
+        s->formula = false;
+    else if (sameName(local, "f"))
+        s->formula = true;
+    else if (sameName(local, "v"))
+        s->inValue = s->formula;
+}
+
+void scanEnd(void* user, const char* name)
+{
+    auto* s = static_cast<StoredValueScan*>(user);
+    if (sameName(localName(name), "v"))
+        s->inValue = false;
+}
+
+void scanText(void* user, const char* text, int len)
+{
+    auto* s = static_cast<StoredValueScan*>(user);
+    if (!s->inValue || s->found)
+        return;
+    for (int i = 0; i < len; ++i) {
+        if (!isBlank(text[i])) {
+            s->found = true;
+            s->parser->stop();
+            return;
+        }
+    }
+}
+
 } // namespace
+
+bool XlsxReader::Impl::anyFormulaStoresValue()
+{
+    // (Not part of the reading the progress shows.)
+    const ProgressSink shown = std::exchange(progress, ProgressSink());
+    bool found = false;
+    for (const Sheet& sheet : sheets) {
+        StoredValueScan scan;
+        XmlEventParser parser(&scan, scanStart, scanEnd, scanText, limits.maxCellBytes + kTokenSlack);
+        scan.parser = &parser;
+        QString error;
+        // (A part that cannot be read says nothing here; its own reading says why.)
+        streamPart(
+            sheet.part, [&](char* data, int size, bool last) { return parser.parse(data, size, last); },
+            &error);
+        if (scan.found) {
+            found = true;
+            break;
+        }
+    }
+    progress = shown;
+    return found;
+}
 
 bool XlsxReader::Impl::loadSharedStrings(QString* error)
 {
@@ -1047,6 +1135,8 @@ bool XlsxReader::readSheet(int index, const RowSink& sink, QString* error)
     st.dateStyles = &d->dateStyles;
     st.date1904 = d->date1904;
     st.fullCalcOnLoad = d->fullCalcOnLoad;
+    st.keepsResults = &d->formulasKeepResults;
+    st.lookForResults = [this] { return d->anyFormulaStoresValue(); };
     st.maxCell = m_limits.maxCellBytes;
     st.sink = &sink;
     XmlEventParser parser(&st, sheetStart, sheetEnd, sheetText, m_limits.maxCellBytes + kTokenSlack);

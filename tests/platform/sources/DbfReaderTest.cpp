@@ -177,6 +177,41 @@ INSTANTIATE_TEST_SUITE_P(
             {"CAÑO PVC", "Arandela de acero inoxidable para el ca"},
             "se leen en UTF-8, que es lo que son (el campo DESCRIP del registro 2 termina en medio de un "
             "caracter, que se lee cortado)."},
+        // Its only letter past ASCII whole before the cut of the next: UTF-8 still ("PIÑÓN" cut to
+        // 5 bytes, in Windows-1252 "PIÃ‘Ã").
+        PageCase{
+            "Utf8CortadaSola",
+            0,
+            {"PI\xC3\x91\xC3", "CORONA"},
+            {"PIÑ", "CORONA"},
+            "se leen en UTF-8, que es lo que son (el campo DESCRIP del registro 1 termina en medio de un "
+            "caracter, que se lee cortado)."},
+        // A micro sign after a number or before a unit: Windows-1252's "µ" (which IBM 850 reads "Á"),
+        // and IBM 850's (which Windows-1252 reads "æ").
+        PageCase{"Micro1252",
+                 0,
+                 {"CAPACITOR 10\xB5"
+                  "F 50V",
+                  "CAPACITOR 47 \xB5"
+                  "F",
+                  "FILTRO 5 \xB5m"},
+                 {"CAPACITOR 10µF 50V", "CAPACITOR 47 µF", "FILTRO 5 µm"},
+                 "se leen en Windows-1252, en la que dicen \"CAPACITOR 10µF 50V\" (en IBM 850 dirian "
+                 "\"CAPACITOR 10ÁF 50V\")."},
+        PageCase{"Micro850",
+                 0,
+                 {"CAPACITOR 10\xE6"
+                  "F 50V",
+                  "FILTRO 5 \xE6m"},
+                 {"CAPACITOR 10µF 50V", "FILTRO 5 µm"},
+                 "se leen en IBM 850 (DOS), en la que dicen \"CAPACITOR 10µF 50V\" (en Windows-1252 dirian "
+                 "\"CAPACITOR 10æF 50V\")."},
+        // "Á" that begins a word is a letter, not a micro sign before a unit ("ÁLAMO", "µLAMO").
+        PageCase{"MayusculaNoMicro850",
+                 0,
+                 {"\xB5LAMO", "TABLA DE \xB5RBOL"},
+                 {"ÁLAMO", "TABLA DE ÁRBOL"},
+                 "se leen en IBM 850 (DOS)"},
         PageCase{"Ascii", 0, {"Tornillo", "Tuerca"}, {"Tornillo", "Tuerca"}, nullptr},
         // A mark of no page the program knows is read by its texts too.
         PageCase{

@@ -197,6 +197,20 @@ const Case kCases[] = {
     {"dbf_850_signos", "lista.dbf", "lista"},
     {"dbf_850_recuadro", "lista.dbf", "lista"},
     {"dbf_utf8_cortada", "lista.dbf", "lista"},
+    {"xlsx_codigos_largos_lo", "lista.xlsx", "Hoja1$"},
+    {"xlsx_codigos_largos_gnumeric", "lista.xlsx", "Hoja1$"},
+    {"xls_codigos_quinientos_lo", "lista.xls", "Hoja1$"},
+    {"dbf_codigos_largos", "lista.dbf", "lista"},
+    {"xlsx_valores_xlsxwriter", "lista.xlsx", "Hoja1$"},
+    {"xlsx_matrices_xlsxwriter", "lista.xlsx", "Hoja1$"},
+    {"xlsx_nota_vacia_gnumeric", "lista.xlsx", "Hoja1$"},
+    {"xlsx_iferror_vacio_gnumeric", "lista.xlsx", "Hoja1$"},
+    {"xls_relibre_xlwt", "lista.xls", "Hoja1$"},
+    {"xlsx_relibre_xlwt", "lista.xlsx", "Hoja1$"},
+    {"xlsx_relibre_ceros", "lista.xlsx", "Hoja1$"},
+    {"dbf_1252_micro", "lista.dbf", "lista"},
+    {"dbf_850_micro", "lista.dbf", "lista"},
+    {"dbf_utf8_pinon", "lista.dbf", "lista"},
 };
 
 // Rows of LibreOffice's reading that are none of ours (each row after one is one of ours further
@@ -277,18 +291,14 @@ const Difference kDifferences[] = {
     {"xls_biff5_control_pares_gnumeric", "B4", "Привет",
      "gnumeric wrote it in UTF-16 under code page 1200, every second byte 0x04 (no one types such a "
      "text a byte a character); LibreOffice reads it a byte a character"},
-    {"xlsx_formula_vacia_xlsxwriter", "C2", "(formula sin valor)",
-     "xlsxwriter marks the workbook fullCalcOnLoad: the value it wrote (the one the program gave it) is no "
-     "result; LibreOffice computes the formula on opening, the program computes none"},
     {"xlsx_formula_vacia_xlsxwriter", "C3", "(formula sin valor)",
-     "xlsxwriter wrote the formula with an empty value and no type: no result, which LibreOffice "
-     "computes on opening; the program computes none"},
+     "xlsxwriter wrote the formula with an empty value and no type in a workbook marked fullCalcOnLoad: no "
+     "result, which LibreOffice computes on opening; the program computes none"},
     {"xlsx_formula_vacia_xlsxwriter", "D4", "(formula sin valor)",
      "the same (LibreOffice computes the empty text)"},
-    {"xlsx_matriz_xlsxwriter", "C2", "(formula sin valor)",
-     "xlsxwriter's array formula in a workbook marked fullCalcOnLoad: no cell of it holds a result (those "
-     "after the first store 0); LibreOffice computes it, the program computes none"},
-    {"xlsx_matriz_xlsxwriter", "C3", "(formula sin valor)", "the same"},
+    {"xlsx_matriz_xlsxwriter", "C3", "(formula sin valor)",
+     "xlsxwriter's array formula in a workbook marked fullCalcOnLoad: its cells after the first store 0, no "
+     "result; LibreOffice computes it, the program computes none"},
     {"xlsx_matriz_xlsxwriter", "C4", "(formula sin valor)", "the same"},
     {"xlsx_formulas_str_vacias", "C2", "(formula sin valor)",
      "a formula D2*2 stored as the empty text (t=\"str\", <v></v>), which it cannot give: no result; "
@@ -298,10 +308,10 @@ const Difference kDifferences[] = {
     {"xlsx_formulas_str_vacias", "C6", "(formula sin valor)", "the same, of a shared formula's second cell"},
     {"xlsx_formulas_str_vacias", "A7", "(formula sin valor)",
      "a code \"V-\"&\"003\" stored as the empty text, which it cannot give: no result"},
-    {"xlsx_codigos_largos", "A2", "12345678901234567",
-     "the number written with every digit, more than a double holds: a code keeps them; LibreOffice reads it "
-     "as a double and shows 15 digits"},
-    {"xlsx_codigos_largos", "A3", "12345678901234568", "the same"},
+    {"xlsx_codigos_largos", "A2", "1.23456789012346e+16",
+     "a number written with more digits than a double holds is the double, as a spreadsheet keeps it (a code "
+     "of it is refused); the text is our 15 digits' where LibreOffice shows them with an exponent of three"},
+    {"xlsx_codigos_largos", "A3", "1.23456789012346e+16", "the same"},
     {"xlsx_codigos_largos_openpyxl", "A2", "1.23456789012346e+16",
      "openpyxl wrote the double 1.234567890123457e+16 for the code (a code of it is refused); the text is "
      "our "
@@ -311,6 +321,55 @@ const Difference kDifferences[] = {
      "the double the workbook holds (a code of it is refused); the text is our 15 digits' where LibreOffice "
      "shows them with an exponent of three"},
     {"xls_codigos_largos_xlwt", "A3", "1.23456789012346e+16", "the same"},
+    {"xlsx_codigos_largos_gnumeric", "A2", "1.23456789012346e+16",
+     "gnumeric wrote the double's 17 digits, 12345678901234568 for both codes (a code of it is refused); the "
+     "text is our 15 digits' where LibreOffice shows them with an exponent of three"},
+    {"xlsx_codigos_largos_gnumeric", "A3", "1.23456789012346e+16", "the same"},
+    {"xlsx_codigos_largos_gnumeric", "A4", "1.23456789012346e+19",
+     "the same, of a code of 20 digits gnumeric wrote 12345678901234567168"},
+    {"dbf_codigos_largos", "A2", "12345678901234568",
+     "the numeric field holds the double python-dbf wrote for both codes, 12345678901234568 (a code of it is "
+     "refused); LibreOffice shows its 15 digits"},
+    {"dbf_codigos_largos", "A3", "12345678901234568", "the same"},
+    {"xlsx_valores_xlsxwriter", "C5", "(formula sin valor)",
+     "xlsxwriter's 0 in a workbook marked fullCalcOnLoad is the value it writes where its author gave none: "
+     "no result; LibreOffice 7.4 shows that 0"},
+    {"xlsx_valores_xlsxwriter", "C6", "(formula sin valor)",
+     "the same, of E6*2 (LibreOffice shows 0, not 12)"},
+    {"xlsx_valores_xlsxwriter", "A7", "(formula sin valor)",
+     "the number 5 its author gave \"X\"&\"1\", which can only give a text: no result; LibreOffice shows the "
+     "5"},
+    {"xlsx_matrices_xlsxwriter", "C6", "(formula sin valor)",
+     "a one-cell array its author gave 0, xlsxwriter's placeholder, in a workbook marked fullCalcOnLoad: no "
+     "result; LibreOffice computes it, the program computes none"},
+    {"xlsx_matrices_xlsxwriter", "C12", "(formula sin valor)",
+     "a cell after the first of an array, where xlsxwriter stores 0: no result (the tenth array of its "
+     "column, as the first)"},
+    {"xlsx_matrices_xlsxwriter", "C13", "(formula sin valor)", "the same"},
+    {"xlsx_iferror_vacio_gnumeric", "D2", "(formula sin valor)",
+     "gnumeric writes a formula whose result is the empty text with no value, and no formula of this "
+     "workbook stores one: nothing in the file says it computed them; LibreOffice computes them, the program "
+     "computes none"},
+    {"xlsx_iferror_vacio_gnumeric", "D3", "(formula sin valor)", "the same"},
+    {"xlsx_iferror_vacio_gnumeric", "D4", "(formula sin valor)", "the same"},
+    {"xls_relibre_xlwt", "A2", "(formula sin valor)",
+     "LibreOffice's .xls keeps the number 0 in place of a text result, which \"XR-001\"&\"\" cannot give: no "
+     "result; LibreOffice computes the formula again on opening"},
+    {"xls_relibre_xlwt", "B2", "(formula sin valor)", "the same, of UPPER(\"tuerca de texto\")"},
+    {"xlsx_relibre_ceros", "A2", "(formula sin valor)",
+     "the number 0 kept in place of a text result, which \"XR-001\"&\"\" cannot give: no result; LibreOffice "
+     "7.4 shows the 0"},
+    {"xlsx_relibre_ceros", "B2", "(formula sin valor)", "the same, of UPPER(\"tuerca de texto\")"},
+    {"dbf_1252_micro", "B2", "CAPACITOR 10µF 50V",
+     "the table marks no code page and its micro signs stand after a number or before a unit: Windows-1252 "
+     "(the "
+     "notes say so); LibreOffice 7.4 reads a table of no mark in code page 850"},
+    {"dbf_1252_micro", "B3", "CAPACITOR 47 µF", "the same"},
+    {"dbf_1252_micro", "B4", "FILTRO 5 µm", "the same"},
+    {"dbf_utf8_pinon", "B2", "PIÑ",
+     "the field's width cuts \"PIÑÓN\" in the middle of its \"Ó\": UTF-8 still, by the whole \"Ñ\" before "
+     "it, and "
+     "the text ends before the cut (the notes say so); LibreOffice shows a replacement character"},
     {"dbf_utf8_cortada", "B4", "Arandela de acero inoxidable para el ca",
      "the field's width cuts its last character in the middle: the text ends before it (the notes say so); "
      "LibreOffice shows a replacement character"},

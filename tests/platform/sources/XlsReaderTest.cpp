@@ -236,10 +236,11 @@ TEST(XlsReader, EveryKindOfCellReadsAsExcelShowsItInWorkbooksOtherProgramsWrote)
         const char* file;
         QStringList also;
     } files[] = {
-        // (LibreOffice keeps no text result of a formula in the file, and writes #VALUE! for
-        // the square root of -1.)
+        // (LibreOffice kept the number 0 in place of the text result of "ab"&"cd", which is no
+        // result of it, and writes #VALUE! for the square root of -1.)
         {"formulas_libreoffice.xls",
-         {QStringLiteral("2,2 qlonglong:0"), QStringLiteral("8,2 corvina::sources::ErrorCell:#VALUE!")}},
+         {QStringLiteral("2,2 corvina::sources::FormulaWithoutValue:"),
+          QStringLiteral("8,2 corvina::sources::ErrorCell:#VALUE!")}},
         {"formulas_excel95.xls",
          {QStringLiteral("2,2 QString:abcd"), QStringLiteral("8,2 corvina::sources::ErrorCell:#NUM!")}},
         {"formulas_dos_flujos.xls",
@@ -460,6 +461,60 @@ TEST(XlsDecoder, AFormulaTextGivesTheEmptyTextOnlyWhereItsExpressionCan)
     };
     for (const auto& c : cases)
         EXPECT_EQ(xlsdecoder::formulaTextGives(c.formula, std::strlen(c.formula)), c.gives) << c.formula;
+}
+
+// The kinds of value a formula can give, by which a stored result of another kind is no result: a
+// text function's or a join's never a number, arithmetic's never a text; a cell, a lookup or a
+// function the reading does not know anything.
+TEST(XlsDecoder, AFormulaGivesOnlyTheKindsOfValueItsExpressionCan)
+{
+    using namespace xlsdecoder;
+    constexpr unsigned N = kGivesNumber, T = kGivesText, E = kGivesEmptyText, Any = kGivesAnything;
+    const struct {
+        const char* formula;
+        unsigned kinds;
+    } cases[] = {
+        {"D3*2", N},
+        {"\"XR-001\"&\"\"", T},
+        {"A1&\"\"", T | E},
+        {"UPPER(\"tuerca\")", T | E},
+        {"TEXT(A1,\"0.00\")", T | E},
+        {"IF(C2>0,C2*2,\"\")", N | E},
+        {"IF(C2>0,\"caro\")", T | N},
+        {"CHOOSE(2,\"a\",3)", T | N},
+        {"CONCATENATE(\"A\",1)", T},
+        {"IFERROR(VALUE(A1),\"\")", N | E},
+        {"LEN(A1)>0", N},
+        {"NA()", N},
+        {"#N/A", 0},
+        {"-A1", N},
+        {"+A1", Any},
+        {"VLOOKUP(A2,B:C,2,FALSE)", Any},
+        {"INDIRECT(\"A1\")", Any},
+        {"XLOOKUP(A2,B:B,C:C)", Any},
+        {"A1:A3 B2", Any},
+        {"((A1)", Any},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readFormulaText(c.formula, std::strlen(c.formula)).kinds, c.kinds) << c.formula;
+    // The same of tokens: "V-"&"003", UPPER(A1), 2*5, and a shared formula's cell (its group's).
+    const struct {
+        const char* tokens;
+        unsigned kinds;
+    } tokenCases[] = {
+        {"170200562d 170300303033 08", T},
+        {"440000 00c0 417100", T | E},
+        {"1e0200 1e0500 05", N},
+        {"0101000300", Any},
+    };
+    for (const auto& c : tokenCases) {
+        const QByteArray tokens = QByteArray::fromHex(QByteArray(c.tokens).replace(' ', ""));
+        EXPECT_EQ(readFormula(reinterpret_cast<const unsigned char*>(tokens.constData()),
+                              static_cast<std::size_t>(tokens.size()), true)
+                      .kinds,
+                  c.kinds)
+            << c.tokens;
+    }
 }
 
 } // namespace

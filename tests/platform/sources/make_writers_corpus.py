@@ -52,6 +52,7 @@ import datetime
 import glob
 import io
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -928,6 +929,165 @@ def schema_ini_cases():
     keep_reading(os.path.join(folder, "lista.csv"), f"Text - txt - csv (StarCalc):59,34,{IBM_850},1")
 
 
+def long_code_writer_cases():
+    """Codes of 17 digits typed as numbers, as LibreOffice writes them in .xlsx (15 digits and
+    zeros: "12345678901234600" for both) and gnumeric copies LibreOffice's .xls into .xlsx (the
+    doubles' 17 digits, and a code of 20 digits as "12345678901234567168"), beside 10^15 and a code
+    of 15 digits; codes 12345678901234500
+    and 12345678901234501, one double, in LibreOffice's .xls; and a dBase table whose numeric field
+    holds codes of 17 digits (python-dbf)."""
+    import dbf
+    rows = [HEADER,
+            (12345678901234567.0, "Codigo largo uno", 10.5), (12345678901234568.0, "Codigo largo dos", 11.5),
+            (12345678901234567890.0, "Codigo de veinte", 12.5), (1000000000000000.0, "Codigo de diez a la quince", 9.5),
+            (999999999999999.0, "Codigo de quince cifras", 8.5), (1234567.0, "Codigo corto", 13.5)]
+    fods = libreoffice_document(rows)
+    folder = case("xlsx_codigos_largos_lo")
+    soffice("--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", folder, fods)
+    keep_reading(os.path.join(folder, "lista.xlsx"))
+    soffice("--convert-to", "xls:MS Excel 97", "--outdir", WORK, fods)
+    folder = case("xlsx_codigos_largos_gnumeric")
+    subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:xlsx", os.path.join(WORK, "lista.xls"),
+                    os.path.join(folder, "lista.xlsx")],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    keep_reading(os.path.join(folder, "lista.xlsx"))
+    folder = case("xls_codigos_quinientos_lo")
+    soffice("--convert-to", "xls:MS Excel 97", "--outdir", folder,
+            libreoffice_document([HEADER, (12345678901234500.0, "Quinientos", 10.5),
+                                  (12345678901234501.0, "Quinientos uno", 11.5), (1234567.0, "Codigo corto", 13.5)]))
+    keep_reading(os.path.join(folder, "lista.xls"))
+    folder = case("dbf_codigos_largos")
+    table = dbf.Table(os.path.join(folder, "lista.dbf"), "CODIGO N(19,0); DESCRIPCIO C(40); PRECIO N(10,2)",
+                      codepage="cp850")
+    table.open(dbf.READ_WRITE)
+    for code, description, price in [(12345678901234567, "Codigo largo uno", 10.5),
+                                      (12345678901234568, "Codigo largo dos", 11.5),
+                                      (1234567, "Codigo corto", 13.5)]:
+        table.append((code, description, price))
+    table.close()
+    keep_reading(os.path.join(folder, "lista.dbf"))
+
+
+def xlsxwriter_value_cases():
+    """xlsxwriter's formulas with the values their author gave them (write_formula(..., value)) in a
+    workbook it marks fullCalcOnLoad: a code "V-"&"003" given "V-003", a description
+    UPPER("tuerca") given "TUERCA", prices 2*4 given 8 and 2*0 given 0 (xlsxwriter's placeholder),
+    a price E2*2 given no value (0 again), and a code "X"&"1" given the number 5, a kind its
+    expression cannot give. Then nine prices of one-cell arrays {=E2*2}, each given its value but
+    one, and a block {=E11:E13*2} given 20 (its other cells store 0)."""
+    import xlsxwriter
+    folder = case("xlsx_valores_xlsxwriter")
+    book = xlsxwriter.Workbook(os.path.join(folder, "lista.xlsx"))
+    sheet = book.add_worksheet("Hoja1")
+    sheet.write_row(0, 0, HEADER + ("NOTA", "COSTO"))
+    sheet.write_formula(1, 0, '="V-"&"003"', None, "V-003")
+    sheet.write_row(1, 1, ("Codigo con valor", 10.5))
+    sheet.write_string(2, 0, "V-004")
+    sheet.write_formula(2, 1, '=UPPER("tuerca")', None, "TUERCA")
+    sheet.write_number(2, 2, 11.5)
+    sheet.write_row(3, 0, ("V-005", "Precio con valor"))
+    sheet.write_formula(3, 2, "=2*4", None, 8)
+    sheet.write_row(4, 0, ("V-006", "Precio cero"))
+    sheet.write_formula(4, 2, "=2*0", None, 0)
+    sheet.write_row(5, 0, ("V-007", "Precio sin valor", None, None, 6))
+    sheet.write_formula(5, 2, "=E6*2")
+    sheet.write_formula(6, 0, '="X"&"1"', None, 5)
+    sheet.write_row(6, 1, ("Codigo de numero", 12.5))
+    book.close()
+    keep_reading(os.path.join(folder, "lista.xlsx"))
+    folder = case("xlsx_matrices_xlsxwriter")
+    book = xlsxwriter.Workbook(os.path.join(folder, "lista.xlsx"))
+    sheet = book.add_worksheet("Hoja1")
+    sheet.write_row(0, 0, HEADER + ("NOTA", "COSTO"))
+    for r in range(1, 13):
+        sheet.write_row(r, 0, (f"AR-{r:02d}", f"Matriz {r}"))
+        sheet.write_number(r, 4, r)
+    for r in range(1, 10):
+        sheet.write_array_formula(r, 2, r, 2, f"{{=E{r + 1}*2}}", None, 0 if r == 5 else 2 * r)
+    sheet.write_array_formula(10, 2, 12, 2, "{=E11:E13*2}", None, 20)
+    book.close()
+    keep_reading(os.path.join(folder, "lista.xlsx"))
+
+
+def gnumeric_xlsx_cases():
+    """gnumeric's .xlsx copies of LibreOffice's .xls: a note whose formula gives the empty text
+    beside prices of formulas that give numbers (gnumeric writes the empty text's formula with no
+    type and no value), and a margin whose every formula gives the empty text."""
+    rows = [HEADER + ("NOTA", "COSTO")]
+    for r, (code, description, cost) in enumerate([("N-001", "Nota vacia uno", 5.0), ("N-002", "Nota vacia dos", 6.0),
+                                                   ("N-003", "Nota con texto", 200.0)], start=2):
+        rows.append((code, description, f"of:=[.E{r}]*2", f'of:=IF([.C{r}]>100;"caro";"")', cost))
+    soffice("--convert-to", "xls:MS Excel 97", "--outdir", WORK, libreoffice_document(rows))
+    folder = case("xlsx_nota_vacia_gnumeric")
+    subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:xlsx", os.path.join(WORK, "lista.xls"),
+                    os.path.join(folder, "lista.xlsx")],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    keep_reading(os.path.join(folder, "lista.xlsx"))
+    rows = [HEADER + ("UTILIDAD",)]
+    for r, (code, description, price) in enumerate([("G-001", "Margen vacio uno", 12.5),
+                                                    ("G-002", "Margen vacio dos", 3.75),
+                                                    ("G-003", "Margen vacio tres", 7.5)], start=2):
+        rows.append((code, description, price, 'of:=IFERROR(1/0;"")'))
+    soffice("--convert-to", "xls:MS Excel 97", "--outdir", WORK, libreoffice_document(rows))
+    folder = case("xlsx_iferror_vacio_gnumeric")
+    subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:xlsx", os.path.join(WORK, "lista.xls"),
+                    os.path.join(folder, "lista.xlsx")],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    keep_reading(os.path.join(folder, "lista.xlsx"))
+
+
+def libreoffice_resave_cases():
+    """LibreOffice's .xls and .xlsx of xlwt's workbook of text formulas (a code "XR-001"&"", a
+    description UPPER(...) and a price IF(E2>0;E2*2;"")), as an office re-saves a library's file:
+    LibreOffice computes them on opening; its .xlsx stores their results, its .xls the number 0 in
+    place of every text result. And the .xlsx with the number 0 in place of every text result, as a
+    re-save that computed nothing would hold them."""
+    import xlwt
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("Hoja1")
+    for r, row in enumerate([HEADER + ("NOTA", "COSTO"),
+                             (xlwt.Formula('"XR-001"&""'), xlwt.Formula('UPPER("tuerca de texto")'),
+                              xlwt.Formula('IF(E2>0,E2*2,"")'), "", 5.0),
+                             ("XR-002", "Sin formulas", 7.5, "", 3.0)]):
+        for c, value in enumerate(row):
+            if value != "":
+                sheet.write(r, c, value)
+    os.makedirs(os.path.join(WORK, "xlwt"), exist_ok=True)
+    source = os.path.join(WORK, "xlwt", "lista.xls")
+    book.save(source)
+    for name, extension, export in (("xls_relibre_xlwt", "xls", "xls:MS Excel 97"),
+                                    ("xlsx_relibre_xlwt", "xlsx", "xlsx:Calc MS Excel 2007 XML")):
+        folder = case(name)
+        soffice("--convert-to", export, "--outdir", folder, source)
+        keep_reading(os.path.join(folder, "lista." + extension))
+    folder = case("xlsx_relibre_ceros")
+    with zipfile.ZipFile(os.path.join(OUT, "xlsx_relibre_xlwt", "lista.xlsx")) as book:
+        parts = {name: book.read(name) for name in book.namelist()}
+    sheet = parts["xl/worksheets/sheet1.xml"].decode("utf-8")
+    parts["xl/worksheets/sheet1.xml"] = re.sub(r't="str"(><f[^>]*>[^<]*</f>)<v>[^<]*</v>', r't="n"\1<v>0</v>',
+                                               sheet).encode("utf-8")
+    with zipfile.ZipFile(os.path.join(folder, "lista.xlsx"), "w", zipfile.ZIP_DEFLATED) as book:
+        for name, data in parts.items():
+            book.writestr(name, data)
+    keep_reading(os.path.join(folder, "lista.xlsx"))
+
+
+def dbase_micro_cases():
+    """Unmarked tables whose only characters past ASCII are micro signs beside a number and before
+    a unit ("10µF", "47 µF", "µm"), in Windows-1252 and in DOS code page 850; an unmarked UTF-8
+    table whose only text past ASCII is "PIÑÓN" cut to 5 bytes, in the middle of its "Ó"."""
+    rows = [("M-001", "CAPACITOR 10µF 50V", "12,50"), ("M-002", "CAPACITOR 47 µF", "3,75"),
+            ("M-003", "FILTRO 5 µm", "1.234,50")]
+    for name, encoding in (("dbf_1252_micro", "cp1252"), ("dbf_850_micro", "cp850")):
+        folder = case(name)
+        write_unmarked_dbf(os.path.join(folder, "lista.dbf"), rows, encoding)
+        keep_reading(os.path.join(folder, "lista.dbf"))
+    folder = case("dbf_utf8_pinon")
+    write_unmarked_dbf(os.path.join(folder, "lista.dbf"),
+                       [("P-001", "PIÑÓN", "12,50"), ("P-002", "CORONA", "3,75")], "utf-8", width=5)
+    keep_reading(os.path.join(folder, "lista.dbf"), f"dBase:{UTF8}")
+
+
 GROUPS = {
     "text": text_cases,
     "dbase": dbase_cases,
@@ -955,6 +1115,11 @@ GROUPS = {
     "dbase_signs": dbase_sign_cases,
     "gnumeric_text_edges": gnumeric_text_edge_cases,
     "libreoffice_empty_functions": libreoffice_empty_function_cases,
+    "long_code_writers": long_code_writer_cases,
+    "xlsxwriter_values": xlsxwriter_value_cases,
+    "gnumeric_xlsx": gnumeric_xlsx_cases,
+    "libreoffice_resave": libreoffice_resave_cases,
+    "dbase_micro": dbase_micro_cases,
 }
 
 

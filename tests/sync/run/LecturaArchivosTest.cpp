@@ -161,26 +161,27 @@ template <class Error> void casosFormulasYErrores(std::vector<Caso>& c, const Er
                   {"\x01\x0e", "4.5", nullptr}},
                  {},
                  cuentas(4, 0)});
-    // xlsxwriter marks its workbooks fullCalcOnLoad: no value it wrote for a formula is a result,
-    // also the one the program gave it; a note the list does not read rejects nothing.
+    // xlsxwriter marks its workbooks fullCalcOnLoad: the value the program gave a formula is its
+    // value, an empty one none; a note the list does not read rejects nothing.
     c.push_back({"xlsx_formula_vacia_xlsxwriter",
                  "lista.xlsx",
                  kColumnas,
-                 {{"Precio con valor", nullptr, sinValor("Precio")},
+                 {{"Precio con valor", "8", nullptr},
                   {"Precio sin valor", nullptr, sinValor("Precio")},
                   {"Nota sin valor", "3.5", nullptr}},
                  {},
-                 cuentas(1, 2)});
-    // xlsxwriter's array formula: its cells after the first store 0, no result either.
+                 cuentas(2, 1)});
+    // xlsxwriter's array formula: the value its author gave the first cell is its value; the cells
+    // after the first store 0, no result.
     c.push_back({"xlsx_matriz_xlsxwriter",
                  "lista.xlsx",
                  kColumnas,
-                 {{"Matriz uno", nullptr, sinValor("Precio")},
+                 {{"Matriz uno", "12", nullptr},
                   {"Matriz dos", nullptr, sinValor("Precio")},
                   {"Matriz tres", nullptr, sinValor("Precio")},
                   {"Sin formulas", "9.5", nullptr}},
                  {},
-                 cuentas(1, 3)});
+                 cuentas(2, 2)});
     // Formulas typed t="str" whose stored value is empty: a price D2*2 (also a shared formula's
     // cell) and a code "V-"&"003" cannot give the empty text, nor has a formula with no <v> a
     // value: no empty price or code, each row rejected naming the field; a note's IF that gives the
@@ -247,38 +248,159 @@ template <class Error> void casosFormulasYErrores(std::vector<Caso>& c, const Er
              {},
              cuentas(2, 0)});
     }
-    // Codes of 17 digits in number cells: an .xlsx that writes every digit keeps them, and each code
-    // is its own article; openpyxl's .xlsx and xlwt's .xls hold them as doubles, which no longer hold
-    // the codes: their rows are rejected, never made one article with a code neither row wrote.
-    c.push_back({"xlsx_codigos_largos",
+    // Codes of more than 15 digits, or of 10^15 or more, in number cells or a dBase numeric field: a
+    // spreadsheet's number keeps 15 digits, so no such cell holds the code its author typed (every
+    // digit written by hand, LibreOffice's 15 and zeros, gnumeric's and openpyxl's doubles, xlwt's,
+    // LibreOffice's .xls where 12345678901234500 and ...501 are one double, python-dbf's field):
+    // each row is rejected naming the cell, never made one article with a code nobody wrote; a code
+    // of 15 digits is created.
+    const auto codigoLargo = [](const char* codigo) {
+        static std::list<QByteArray> textos; // (the cases outlive this function)
+        textos.push_back(
+            "Codigo de proveedor " + QByteArray(codigo) +
+            ": el archivo lo guarda como un numero de mas de 15 cifras, que no las conserva todas "
+            "(escriba el codigo como texto)");
+        return textos.back().constData();
+    };
+    const std::vector<std::pair<const char*, const char*>> ningunLargo = {
+        {"SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR LIKE '%1234567890%' OR "
+         "CODIGOARTPROVEEDOR LIKE '%e+%'",
+         "0"}};
+    for (const auto& [carpeta, archivo, codigo] :
+         {std::tuple{"xlsx_codigos_largos", "lista.xlsx", "12345678901234568"},
+          std::tuple{"xlsx_codigos_largos_openpyxl", "lista.xlsx", "12345678901234570"},
+          std::tuple{"xls_codigos_largos_xlwt", "lista.xls", "12345678901234568"}}) {
+        c.push_back({carpeta,
+                     archivo,
+                     kColumnas,
+                     {{"Codigo largo uno", nullptr, codigoLargo(codigo)},
+                      {"Codigo largo dos", nullptr, codigoLargo(codigo)},
+                      {"Codigo corto", "12.5", nullptr}},
+                     {},
+                     cuentas(1, 2),
+                     ningunLargo});
+    }
+    for (const auto& [carpeta, codigo, veinte] :
+         {std::tuple{"xlsx_codigos_largos_lo", "12345678901234600", "12345678901234599936"},
+          std::tuple{"xlsx_codigos_largos_gnumeric", "12345678901234568", "12345678901234567168"}}) {
+        c.push_back(
+            {carpeta,
+             "lista.xlsx",
+             kColumnas,
+             {{"Codigo largo uno", nullptr, codigoLargo(codigo)},
+              {"Codigo largo dos", nullptr, codigoLargo(codigo)},
+              {"Codigo de veinte", nullptr, codigoLargo(veinte)},
+              {"Codigo de diez a la quince", nullptr, codigoLargo("1000000000000000")},
+              {"Codigo de quince cifras", "8.5", nullptr},
+              {"Codigo corto", "13.5", nullptr}},
+             {},
+             cuentas(2, 4),
+             {ningunLargo[0],
+              {"SELECT CODIGOARTPROVEEDOR FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Codigo de quince cifras'",
+               "999999999999999"}}});
+    }
+    c.push_back({"xls_codigos_quinientos_lo",
+                 "lista.xls",
+                 kColumnas,
+                 {{"Quinientos", nullptr, codigoLargo("12345678901234500")},
+                  {"Quinientos uno", nullptr, codigoLargo("12345678901234500")},
+                  {"Codigo corto", "13.5", nullptr}},
+                 {},
+                 cuentas(1, 2),
+                 ningunLargo});
+    c.push_back({"dbf_codigos_largos",
+                 "lista.dbf",
+                 kColumnasDbf,
+                 {{"Codigo largo uno", nullptr, codigoLargo("12345678901234568")},
+                  {"Codigo largo dos", nullptr, codigoLargo("12345678901234568")},
+                  {"Codigo corto", "13.5", nullptr}},
+                 {},
+                 cuentas(1, 2),
+                 ningunLargo});
+    // xlsxwriter's formulas with the values their author gave them (a code, a description, a price)
+    // in a workbook marked fullCalcOnLoad are those values; its 0 where no value was given, and a
+    // number given to a text formula, reject their rows. Of nine one-cell arrays and a block in its
+    // prices, each array given its value is that value, and no cell of an array is ever its 0.
+    c.push_back({"xlsx_valores_xlsxwriter",
                  "lista.xlsx",
                  kColumnas,
-                 {{"Codigo largo uno", "10.5", nullptr},
-                  {"Codigo largo dos", "11.5", nullptr},
-                  {"Codigo corto", "12.5", nullptr}},
+                 {{"Codigo con valor", "10.5", nullptr},
+                  {"TUERCA", "11.5", nullptr},
+                  {"Precio con valor", "8", nullptr},
+                  {"Precio cero", nullptr, kSinValor},
+                  {"Precio sin valor", nullptr, kSinValor},
+                  {"Codigo de numero", nullptr,
+                   "Codigo de proveedor: la planilla no guarda el valor de su formula (abrala y guardela con "
+                   "Excel o LibreOffice)"}},
+                 {},
+                 cuentas(3, 3),
+                 {{"SELECT CODIGOARTPROVEEDOR FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Codigo con valor'",
+                   "V-003"}}});
+    std::vector<Esperado> matrices;
+    for (int r = 1; r <= 12; ++r) {
+        static std::list<QByteArray> textos; // (the cases outlive this function)
+        textos.push_back("Matriz " + QByteArray::number(r));
+        const bool valor = r != 5 && r != 11 && r != 12;
+        static std::list<QByteArray> costos;
+        costos.push_back(QByteArray::number(2 * r));
+        matrices.push_back({textos.back().constData(), valor ? costos.back().constData() : nullptr,
+                            valor ? nullptr : kSinValor});
+    }
+    c.push_back({"xlsx_matrices_xlsxwriter", "lista.xlsx", kColumnas, matrices, {}, cuentas(9, 3)});
+    // gnumeric's .xlsx: a note whose formula gives the empty text, written with no value beside
+    // prices whose formulas store theirs, reads empty, as its .xls; a margin whose every formula
+    // gives the empty text, in a workbook none of whose formulas stores a value, has no value.
+    c.push_back({"xlsx_nota_vacia_gnumeric",
+                 "lista.xlsx",
+                 "[CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV, "
+                 "[NOTA] as ART_DESCRIPCIONABREV",
+                 {{"Nota vacia uno", "10", nullptr},
+                  {"Nota vacia dos", "12", nullptr},
+                  {"Nota con texto", "400", nullptr}},
                  {},
                  cuentas(3, 0),
-                 {{"SELECT CODIGOARTPROVEEDOR FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Codigo largo uno'",
-                   "12345678901234567"},
-                  {"SELECT CODIGOARTPROVEEDOR FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Codigo largo dos'",
-                   "12345678901234568"}}});
-    for (const auto& [carpeta, archivo, codigo] :
-         {std::tuple{"xlsx_codigos_largos_openpyxl", "lista.xlsx", "12345678901234570"},
-          std::tuple{"xls_codigos_largos_xlwt", "lista.xls", "12345678901234568"}}) {
+                 {{"SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR LIKE 'N-%' AND "
+                   "COALESCE(DESCRIPABREV, '') = ''",
+                   "2"},
+                  {"SELECT DESCRIPABREV FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR = 'N-003'", "caro"}}});
+    {
         static std::list<QByteArray> textos; // (the cases outlive this function)
-        textos.push_back("Codigo de proveedor " + QByteArray(codigo) +
-                         ": la planilla lo guarda como un numero de mas de 15 cifras, que no las conserva "
-                         "todas (escriba el codigo como texto)");
+        textos.push_back(
+            "Utilidad: la planilla no guarda el valor de su formula (abrala y guardela con Excel o "
+            "LibreOffice)");
+        c.push_back(
+            {"xlsx_iferror_vacio_gnumeric",
+             "lista.xlsx",
+             "[CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV, "
+             "[UTILIDAD] as ART_UTILIDAD",
+             {{"Margen vacio uno", nullptr, textos.back().constData()},
+              {"Margen vacio dos", nullptr, textos.back().constData()},
+              {"Margen vacio tres", nullptr, textos.back().constData()}},
+             {},
+             cuentas(0, 3)});
+    }
+    // LibreOffice's re-saves of xlwt's text formulas: its .xlsx keeps their texts; its .xls keeps
+    // the number 0 in their place, which no text formula gives: the row is rejected, never an
+    // article of code "0" and description "0". The same of an .xlsx that keeps 0.
+    c.push_back({"xlsx_relibre_xlwt",
+                 "lista.xlsx",
+                 kColumnas,
+                 {{"TUERCA DE TEXTO", "10", nullptr}, {"Sin formulas", "7.5", nullptr}},
+                 {},
+                 cuentas(2, 0),
+                 {{"SELECT CODIGOARTPROVEEDOR FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'TUERCA DE TEXTO'",
+                   "XR-001"}}});
+    for (const auto& [carpeta, archivo] :
+         {std::pair{"xls_relibre_xlwt", "lista.xls"}, std::pair{"xlsx_relibre_ceros", "lista.xlsx"}}) {
         c.push_back(
             {carpeta,
              archivo,
              kColumnas,
-             {{"Codigo largo uno", nullptr, textos.back().constData()},
-              {"Codigo largo dos", nullptr, textos.back().constData()},
-              {"Codigo corto", "12.5", nullptr}},
+             {{"Sin formulas", "7.5", nullptr}},
              {},
-             cuentas(1, 2),
-             {{"SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR LIKE '1234567890%'", "0"}}});
+             cuentas(1, 1),
+             {{"SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR = '0' OR DESCRIPCION = '0'",
+               "0"}}});
     }
     // An error value in a category, a family, a unit, a tax rate or a margin rejects its row naming
     // the field, and no category, family or unit is made of it.
@@ -454,6 +576,36 @@ std::vector<Caso> casos()
                   "UTF-8, que es lo que son (el campo DESCRIPCIO del registro 3 termina en medio de un "
                   "caracter, que se lee cortado)."},
                  cuentas(3, 0)});
+    // Micro signs after a number or before a unit, in tables of no mark written in Windows-1252 and
+    // in IBM 850; a UTF-8 table whose only letter past ASCII stands whole before its field's cut.
+    c.push_back({"dbf_1252_micro",
+                 "lista.dbf",
+                 kColumnasDbf,
+                 {{"CAPACITOR 10µF 50V", "12.5", nullptr},
+                  {"CAPACITOR 47 µF", "3.75", nullptr},
+                  {"FILTRO 5 µm", "1234.5", nullptr}},
+                 {"La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos: se leen en "
+                  "Windows-1252, en la que dicen \"CAPACITOR 10µF 50V\" (en IBM 850 dirian \"CAPACITOR 10ÁF "
+                  "50V\")."},
+                 cuentas(3, 0)});
+    c.push_back({"dbf_850_micro",
+                 "lista.dbf",
+                 kColumnasDbf,
+                 {{"CAPACITOR 10µF 50V", "12.5", nullptr},
+                  {"CAPACITOR 47 µF", "3.75", nullptr},
+                  {"FILTRO 5 µm", "1234.5", nullptr}},
+                 {"La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos: se leen en "
+                  "IBM 850 (DOS), en la que dicen \"CAPACITOR 10µF 50V\" (en Windows-1252 dirian \"CAPACITOR "
+                  "10æF 50V\")."},
+                 cuentas(3, 0)});
+    c.push_back({"dbf_utf8_pinon",
+                 "lista.dbf",
+                 kColumnasDbf,
+                 {{"PIÑ", "12.5", nullptr}, {"CORON", "3.75", nullptr}},
+                 {"La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos: se leen en "
+                  "UTF-8, que es lo que son (el campo DESCRIPCIO del registro 1 termina en medio de un "
+                  "caracter, que se lee cortado)."},
+                 cuentas(2, 0)});
     // gnumeric's Excel 5/95 texts: a vertical tab in an ASCII text leaves it one byte a character;
     // beside it a text in UTF-16.
     c.push_back({"xls_biff5_control_gnumeric",

@@ -360,9 +360,18 @@ private:
     {
         return (std::uint64_t(sheet) << 48) | (std::uint64_t(row) << 16) | column;
     }
-    std::vector<std::pair<std::uint64_t, FormulaGives>> m_groups;
+    std::vector<std::pair<std::uint64_t, FormulaReading>> m_groups;
+    bool m_groupsInOrder = true; // as every writer writes them: by sheet, row and column
+    void addGroup(std::uint64_t cell, FormulaReading reading);
+    // The kinds of value a group's expression gives, of the groups read so far: kGivesAnything where the
+    // group is not found.
+    unsigned groupKinds(std::uint64_t cell) const;
     // What a formula that keeps the empty text can give (its group's, for a group's formula).
     FormulaGives emptyResultGives(const Cell& cell) const;
+    // The kinds of value the formula of a FORMULA record (at its sheet, row and column) may give;
+    // for a group's formula, the group's, its first cell's SHRFMLA or ARRAY record taken first
+    // where it comes next.
+    unsigned formulaKinds(Sheet& sheet, const RecordView& r, Records& records);
 };
 
 // An Excel 5 workbook that declares Unicode (code page 1200, as gnumeric writes one) holds a cell's
@@ -551,9 +560,9 @@ bool Decoder::sheetRecord(Sheet& sheet, const RecordView& r, Records& records)
         const std::size_t at = r.type == kSharedFormula ? 8 : 12;
         if (r.length >= at + 2) {
             const std::size_t size = u16(p + at);
-            m_groups.emplace_back(groupCell(static_cast<std::size_t>(&sheet - m_sheets.data()), u16(p), p[4]),
-                                  r.length >= at + 2 + size ? formulaGives(p + at + 2, size, m_biff8)
-                                                            : FormulaGives::Unknown);
+            addGroup(groupCell(static_cast<std::size_t>(&sheet - m_sheets.data()), u16(p), p[4]),
+                     r.length >= at + 2 + size ? readFormula(p + at + 2, size, m_biff8)
+                                               : FormulaReading{FormulaGives::Unknown, kGivesAnything});
         }
         return true;
     }
@@ -627,18 +636,28 @@ bool Decoder::sheetRecord(Sheet& sheet, const RecordView& r, Records& records)
     }
     case kFormula: {
         const unsigned char* result = p + 6;
-        if (u16(result + 6) != 0xFFFF) {
-            m_formulaResults = true;
-            number(sheet, row, column, u16(p + 4), f64(result));
-            return true;
-        }
-        switch (result[0]) {
-        case 0: {
+        // A result of a kind the formula's expression cannot give (a number for "V-"&A1, as a
+        // LibreOffice re-save of a workbook of xlwt's holds them) is no result: no value.
+        const bool numberResult = u16(result + 6) != 0xFFFF;
+        if (numberResult || result[0] == 0 || result[0] == 1) {
+            const unsigned kinds = formulaKinds(sheet, r, records);
+            if (numberResult || result[0] == 1) {
+                if (!(kinds & kGivesNumber)) {
+                    add(sheet, Cell{row, column, Cell::WithoutValue, 0, 0});
+                    return true;
+                }
+                m_formulaResults = true;
+                if (numberResult)
+                    number(sheet, row, column, u16(p + 4), f64(result));
+                else
+                    add(sheet, Cell{row, column, Cell::Boolean, 0, std::uint64_t(result[2] != 0)});
+                return true;
+            }
             // A text: the STRING record after it (after the shared formula, array or table the
             // cell belongs to) holds it.
             RecordView next;
             while (records.peek() == kSharedFormula || records.peek() == kArray || records.peek() == kTable) {
-                if (records.next(&next) != Records::kNext)
+                if (records.next(&next) != Records::kNext || !sheetRecord(sheet, next, records))
                     return false;
             }
             // (A text result the workbook does not hold is no value.)
@@ -646,19 +665,20 @@ bool Decoder::sheetRecord(Sheet& sheet, const RecordView& r, Records& records)
                 add(sheet, Cell{row, column, Cell::WithoutValue, 0, 0});
                 return true;
             }
-            m_formulaResults = true;
             if (records.next(&next) != Records::kNext || next.length < 2)
                 return false;
             Continued in(m_stream, m_size, next, 2);
+            const std::size_t cells = sheet.cells.size();
             if (!textCell(sheet, row, column, in, u16(next.body)))
                 return false;
             records.moveTo(in.end());
+            if (sheet.cells.size() > cells && !(kinds & kGivesText))
+                sheet.cells.back() = Cell{row, column, Cell::WithoutValue, 0, 0};
+            else
+                m_formulaResults = true;
             return true;
         }
-        case 1:
-            m_formulaResults = true;
-            add(sheet, Cell{row, column, Cell::Boolean, 0, std::uint64_t(result[2] != 0)});
-            return true;
+        switch (result[0]) {
         case 2:
             m_formulaResults = true;
             add(sheet, Cell{row, column, Cell::Error, 0, result[2]});
@@ -694,8 +714,57 @@ FormulaGives Decoder::emptyResultGives(const Cell& cell) const
         return gives;
     const auto after = std::upper_bound(m_groups.begin(), m_groups.end(), cell.value,
                                         [](std::uint64_t first, const auto& g) { return first < g.first; });
-    return after == m_groups.begin() || std::prev(after)->first != cell.value ? FormulaGives::Unknown
-                                                                              : std::prev(after)->second;
+    return after == m_groups.begin() || std::prev(after)->first != cell.value
+               ? FormulaGives::Unknown
+               : std::prev(after)->second.gives;
+}
+
+void Decoder::addGroup(std::uint64_t cell, FormulaReading reading)
+{
+    if (!m_groups.empty() && cell < m_groups.back().first)
+        m_groupsInOrder = false;
+    m_groups.emplace_back(cell, reading);
+}
+
+unsigned Decoder::groupKinds(std::uint64_t cell) const
+{
+    if (m_groupsInOrder) {
+        // (Of two groups with one first cell, the later.)
+        const auto after =
+            std::upper_bound(m_groups.begin(), m_groups.end(), cell,
+                             [](std::uint64_t first, const auto& g) { return first < g.first; });
+        return after == m_groups.begin() || std::prev(after)->first != cell ? kGivesAnything
+                                                                            : std::prev(after)->second.kinds;
+    }
+    // A stream whose groups come out of order: the latest ones, which a group's cells follow.
+    constexpr std::size_t kLatest = 64;
+    for (std::size_t i = m_groups.size(), seen = 0; i > 0 && seen < kLatest; --i, ++seen) {
+        if (m_groups[i - 1].first == cell)
+            return m_groups[i - 1].second.kinds;
+    }
+    return kGivesAnything;
+}
+
+unsigned Decoder::formulaKinds(Sheet& sheet, const RecordView& r, Records& records)
+{
+    const unsigned char* p = r.body;
+    const std::size_t size = u16(p + 20);
+    if (r.length < 22 + size)
+        return kGivesAnything;
+    const FormulaReading reading = readFormula(p + 22, size, m_biff8);
+    if (reading.gives != FormulaGives::Shared)
+        return reading.kinds;
+    const std::size_t index = static_cast<std::size_t>(&sheet - m_sheets.data());
+    const std::uint16_t row = u16(p + 23);
+    const std::uint16_t column = u16(p + 25);
+    // The group's first cell: its expression comes in the record after it.
+    if (row == u16(p) && column == u16(p + 2) &&
+        (records.peek() == kSharedFormula || records.peek() == kArray)) {
+        RecordView group;
+        if (records.next(&group) != Records::kNext || !sheetRecord(sheet, group, records))
+            return kGivesAnything;
+    }
+    return groupKinds(groupCell(index, row, column));
 }
 
 bool Decoder::run()
