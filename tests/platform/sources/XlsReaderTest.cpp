@@ -497,6 +497,11 @@ TEST(XlsDecoder, AFormulaGivesOnlyTheKindsOfValueItsExpressionCan)
     };
     for (const auto& c : cases)
         EXPECT_EQ(readFormulaText(c.formula, std::strlen(c.formula)).kinds, c.kinds) << c.formula;
+    // Parentheses nested deeper than a spreadsheet nests its functions tell nothing, at once.
+    const std::string deep = std::string(64, '(') + "\"x\"" + std::string(64, ')');
+    EXPECT_EQ(readFormulaText(deep.data(), deep.size()).kinds, T);
+    const std::string deeper = "+(" + deep + ")";
+    EXPECT_EQ(readFormulaText(deeper.data(), deeper.size()).gives, FormulaGives::Unknown);
     // The same of tokens: "V-"&"003", UPPER(A1), 2*5, and a shared formula's cell (its group's).
     const struct {
         const char* tokens;

@@ -565,6 +565,10 @@ public:
 
     FormulaReading read()
     {
+        // Parentheses nested deeper than any spreadsheet nests its functions (Excel: 64 levels) make
+        // no formula a writer wrote: told at once, without reading them level by level.
+        if (nesting() > kMaxNesting)
+            return {FormulaGives::Unknown, kGivesAnything};
         const int kinds = expression(0);
         blanks();
         if (kinds < 0 || m_p != m_end)
@@ -575,6 +579,25 @@ public:
 private:
     static constexpr int kFault = -1;
     static constexpr int kDepth = 200;
+    static constexpr int kMaxNesting = 64;
+
+    // The deepest the text's parentheses nest, texts in quotes aside.
+    int nesting() const
+    {
+        int depth = 0, deepest = 0;
+        bool quoted = false;
+        for (const char* p = m_p; p < m_end; ++p) {
+            if (*p == '"')
+                quoted = !quoted;
+            else if (quoted)
+                continue;
+            else if (*p == '(')
+                deepest = std::max(deepest, ++depth);
+            else if (*p == ')')
+                --depth;
+        }
+        return deepest;
+    }
 
     static bool nameChar(char c)
     {
