@@ -32,6 +32,17 @@
 #                                   .xls file's bytes): elapsed and processor seconds, peak memory
 #                                   (ours: the program, and the .xls reader process's when one
 #                                   ran), and our message.
+#   bash scripts/bench.sh costosos  the files whose reading once cost more than it should: 1,000,000
+#                                   array formulas A{r}:XFD{r} in an .xlsx marked fullCalcOnLoad,
+#                                   300,000 shared formulas each of its own group 150 "+(" deep, and
+#                                   dBase tables of 1,000,000 records of 10 character fields of no
+#                                   code page mark, in ASCII and with a UTF-8 "Ñ" in each record.
+#                                   Ours (source database: open and SELECT *) beside the same bench
+#                                   of each build BENCH_ANTES names (build folders, separated by
+#                                   spaces, each with its bench_readers built: the main before a
+#                                   change), the builds in turns; medians of BENCH_RUNS rounds
+#                                   (default 3) of elapsed and processor seconds, peak memory, and
+#                                   ours / each other build's CPU.
 #   bash scripts/bench.sh xls       an .xls of 60,000 rows x 12 columns (BENCH_ROWS, at most 65,535):
 #                                   ours (the reader process decodes it whole, the program loads it
 #                                   into SQLite and SELECTs it; and the reader alone) beside
@@ -248,6 +259,60 @@ bench_hostiles() {
       "$(echo "$ours" | field cpu)" "$(echo "$ours" | field peak_mb)" "$(echo "$ours" | field peak_child_mb)"
     echo "  -> $(echo "$ours" | sed -n 's/.*error=//p')"
   done
+}
+
+bench_costosos() {
+  local runs="${BENCH_RUNS:-3}" antes="${BENCH_ANTES:-}"
+  local data="$BUILD_DIR/bench-data/costosos"
+  field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+  med() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD_DIR" -j3 --target bench_readers >/dev/null
+  local builds=("nuestra:$BUILD_DIR") b k=0
+  for b in $antes; do
+    [ -x "$b/tests/bench/sources/bench_readers" ] || { echo "bench.sh: $b no tiene bench_readers construido" >&2; exit 1; }
+    builds+=("antes$((++k)):$b")
+  done
+  if [ ! -f "$data/lista_utf8.dbf" ]; then
+    echo "Generando los archivos en $data ..."
+    "$PY" tests/bench/sources/readers_baseline.py make-costosos "$data"
+  fi
+  local tmp; tmp=$(mktemp -d)
+  local files=("matrices.xlsx:Hoja1\$" "compartidas.xlsx:Hoja1\$" "lista.dbf:lista" "lista_utf8.dbf:lista_utf8")
+  for ((r = 1; r <= runs; r++)); do
+    echo "ronda $r: carga $(cut -d' ' -f1-3 /proc/loadavg)"
+    local n=${#builds[@]} i
+    for ((i = 0; i < n; i++)); do
+      # (The first build of the round in turn.)
+      local entry="${builds[$(((i + r) % n))]}" f
+      local name="${entry%%:*}" dir="${entry#*:}"
+      for f in "${files[@]}"; do
+        local file="${f%%:*}" table="${f#*:}" out
+        out=$("$dir/tests/bench/sources/bench_readers" "$data/$file" "$table" 2>&1 | tail -n 1)
+        echo "$out" | field seconds >>"$tmp/$name.$file.s"
+        echo "$out" | field cpu >>"$tmp/$name.$file.cpu"
+        echo "$out" | field peak_mb >>"$tmp/$name.$file.mb"
+        echo "$out" | sed -n 's/.*error=//p' | head -c 160 >"$tmp/$name.$file.error"
+      done
+    done
+  done
+  echo "medianas de $runs rondas (reloj / CPU en s, memoria en MB):"
+  for f in "${files[@]}"; do
+    local file="${f%%:*}"
+    echo "  $file"
+    for b in "${builds[@]}"; do
+      local name="${b%%:*}" dir="${b#*:}"
+      local s c m
+      s=$(med <"$tmp/$name.$file.s"); c=$(med <"$tmp/$name.$file.cpu"); m=$(med <"$tmp/$name.$file.mb")
+      printf '    %-8s %8.3f / %8.3f  %7.1f MB  (%s)' "$name" "$s" "$c" "$m" "$dir"
+      if [ "$name" != nuestra ]; then
+        printf '  nuestra/%s CPU %.2f' "$name" "$(echo "$(med <"$tmp/nuestra.$file.cpu") / $c" | bc -l)"
+      fi
+      [ -s "$tmp/$name.$file.error" ] && printf '  -> %s' "$(cat "$tmp/$name.$file.error")"
+      echo
+    done
+  done
+  rm -rf "$tmp"
 }
 
 bench_xls() {
@@ -826,6 +891,7 @@ case "${1:-}" in
   readers) bench_readers ;;
   extremes) bench_extremes ;;
   hostiles) bench_hostiles ;;
+  costosos) bench_costosos ;;
   xls) bench_xls ;;
   run) bench_run ;;
   completar) bench_completar ;;

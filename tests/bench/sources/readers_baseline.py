@@ -19,6 +19,15 @@
   readers_baseline.py make-xls FOLDER ROWS
                                          writes lista.xls (Excel 97-2003, 12 columns, at most 65,535
                                          rows) with xlwt
+  readers_baseline.py make-costosos FOLDER
+                                         writes the files whose reading once cost more than it
+                                         should: matrices.xlsx (1,000,000 array formulas A{r}:XFD{r}
+                                         in a workbook marked fullCalcOnLoad), compartidas.xlsx
+                                         (300,000 shared formulas, each its own group, of an
+                                         expression 150 "+(" deep), lista.dbf (1,000,000 records of
+                                         10 ASCII character fields, no code page mark) and
+                                         lista_utf8.dbf (the same with a UTF-8 "Ñ" in every
+                                         record)
   readers_baseline.py xlsx FILE          reads with openpyxl in read-only mode
   readers_baseline.py csv FILE           reads with the csv module
   readers_baseline.py bytes FILE         reads the file's bytes (the least any reader does)
@@ -194,6 +203,80 @@ def make_hostiles(folder):
     book.save(os.path.join(folder, "texto_largo.xls"))
 
 
+def write_formula_sheet(path, row_xml, rows, full_calc_on_load):
+    """A one-sheet workbook whose row r is row_xml(r), streamed into the zip."""
+    import zipfile
+    calc = '<calcPr calcId="124519" fullCalcOnLoad="1"/>' if full_calc_on_load else ""
+    parts = {
+        "[Content_Types].xml":
+            '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+            '<Default Extension="xml" ContentType="application/xml"/>'
+            '<Override PartName="/xl/workbook.xml" '
+            'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+            '<Override PartName="/xl/worksheets/sheet1.xml" '
+            'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>',
+        "_rels/.rels": '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                       '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>',
+        "xl/workbook.xml": '<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+                           'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+                           '<sheets><sheet name="Hoja1" sheetId="1" r:id="rId1"/></sheets>%s</workbook>' % calc,
+        "xl/_rels/workbook.xml.rels": '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                                      '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>',
+    }
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in parts.items():
+            z.writestr(name, data)
+        with z.open("xl/worksheets/sheet1.xml", "w", force_zip64=True) as w:
+            w.write(b'<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>')
+            block = []
+            for r in range(1, rows + 1):
+                block.append(row_xml(r))
+                if len(block) == 10000:
+                    w.write("".join(block).encode())
+                    block = []
+            w.write("".join(block).encode())
+            w.write(b"</sheetData></worksheet>")
+
+
+def write_dbf(path, rows, special):
+    """A dBase III table of no code page mark: 10 character fields of 12 bytes, `special` (bytes)
+    at the start of the second field of every record."""
+    fields = ["CAMPO%d" % (k + 1) for k in range(10)]
+    record_size = 1 + 12 * len(fields)
+    header_size = 32 + 32 * len(fields) + 1
+    head = bytes([0x03, 124, 3, 1]) + rows.to_bytes(4, "little")
+    head += header_size.to_bytes(2, "little") + record_size.to_bytes(2, "little") + bytes(20)
+    for name in fields:
+        head += name.encode("ascii").ljust(11, b"\0") + b"C" + bytes(4) + bytes([12, 0]) + bytes(14)
+    with open(path, "wb") as f:
+        f.write(head + b"\r")
+        block = []
+        for r in range(rows):
+            record = b" " + ("A%011d" % r).encode()
+            record += (special + ("Art %d" % r).encode())[:12].ljust(12)
+            for k in range(2, 10):
+                record += ("C%d-%d" % (k, r % 1000)).encode().ljust(12)
+            block.append(record)
+            if len(block) == 10000:
+                f.write(b"".join(block))
+                block = []
+        f.write(b"".join(block) + b"\x1a")
+
+
+def make_costly(folder):
+    os.makedirs(folder, exist_ok=True)
+    write_formula_sheet(os.path.join(folder, "matrices.xlsx"),
+                        lambda r: '<row r="%d"><c r="A%d"><f t="array" ref="A%d:XFD%d">1</f><v>0</v></c></row>'
+                                  % (r, r, r, r), 1000000, True)
+    deep = "+(" * 150 + "1" + ")" * 150
+    write_formula_sheet(os.path.join(folder, "compartidas.xlsx"),
+                        lambda r: '<row r="%d"><c r="A%d"><f t="shared" ref="A%d" si="%d">%s</f><v>1</v></c></row>'
+                                  % (r, r, r, r - 1, deep), 300000, False)
+    write_dbf(os.path.join(folder, "lista.dbf"), 1000000, b"")
+    write_dbf(os.path.join(folder, "lista_utf8.dbf"), 1000000, "Ñ".encode("utf-8"))
+
+
 def report(rows, start):
     usage = resource.getrusage(resource.RUSAGE_SELF)
     print("rows=%d seconds=%.3f cpu=%.3f peak_mb=%.1f" % (rows, time.perf_counter() - start,
@@ -234,6 +317,8 @@ elif sys.argv[1] == "make-extremes":
     make_extremes(sys.argv[2])
 elif sys.argv[1] == "make-hostiles":
     make_hostiles(sys.argv[2])
+elif sys.argv[1] == "make-costosos":
+    make_costly(sys.argv[2])
 elif sys.argv[1] == "make-xls":
     make_xls(sys.argv[2], int(sys.argv[3]))
 elif sys.argv[1] == "xlsx":
