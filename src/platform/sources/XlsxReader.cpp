@@ -231,8 +231,8 @@ struct XlsxReader::Impl {
     SharedStrings sharedStrings;
     std::vector<bool> dateStyles; // by cellXfs index
     bool date1904 = false;
-    // The writer asks that every formula be computed on opening: what the workbook stores in their
-    // place are no results (xlsxwriter and openpyxl say so of the values they write).
+    // The writer asks that every formula be computed on opening (xlsxwriter and openpyxl do): what
+    // it stored in their place is the value their author gave them, or a placeholder (nothing, 0).
     bool fullCalcOnLoad = false;
     // Whether the workbook's formulas hold their results: one of them stores a value. Known once
     // a sheet read shows one, or a look at every sheet was needed.

@@ -2,8 +2,8 @@
 // formula's result, else "no value" (the program computes no formula); and numbers of more
 // digits than a double holds. Each workbook is written here, its sheets' XML as the writers write
 // them.
-#include "platform/sources/SourceText.h"
 #include "platform/sources/XlsxReader.h"
+#include "platform/sources/SourceText.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -23,9 +23,12 @@ void writeWorkbook(const QString& path, const std::vector<std::pair<QString, QSt
     QString sheetList, rels;
     std::map<std::string, std::string> parts;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
-        sheetList += QStringLiteral("<sheet name=\"%1\" sheetId=\"%2\" r:id=\"rId%2\"/>").arg(sheets[i].first).arg(i + 1);
-        rels += QStringLiteral("<Relationship Id=\"rId%1\" Type=\"http://schemas.openxmlformats.org/"
-                               "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet%1.xml\"/>")
+        sheetList += QStringLiteral("<sheet name=\"%1\" sheetId=\"%2\" r:id=\"rId%2\"/>")
+                         .arg(sheets[i].first)
+                         .arg(i + 1);
+        rels += QStringLiteral(
+                    "<Relationship Id=\"rId%1\" Type=\"http://schemas.openxmlformats.org/"
+                    "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet%1.xml\"/>")
                     .arg(i + 1);
         parts["xl/worksheets/sheet" + std::to_string(i + 1) + ".xml"] =
             (QStringLiteral("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
@@ -35,17 +38,20 @@ void writeWorkbook(const QString& path, const std::vector<std::pair<QString, QSt
     }
     parts["_rels/.rels"] =
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
-        "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+        "Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
         "Target=\"xl/workbook.xml\"/></Relationships>";
     parts["xl/workbook.xml"] =
-        (QStringLiteral("<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>") +
+        (QStringLiteral(
+             "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>") +
          sheetList + QStringLiteral("</sheets>") +
          (fullCalcOnLoad ? QStringLiteral("<calcPr calcId=\"124519\" fullCalcOnLoad=\"1\"/>") : QString()) +
          QStringLiteral("</workbook>"))
             .toStdString();
     parts["xl/_rels/workbook.xml.rels"] =
-        (QStringLiteral("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">") +
+        (QStringLiteral(
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">") +
          rels + QStringLiteral("</Relationships>"))
             .toStdString();
     int error = 0;
@@ -121,14 +127,14 @@ TEST(XlsxFormulas, AWorkbookMarkedFullCalcOnLoadKeepsTheValuesItsAuthorGave)
                                           "<c r=\"J1\"><v>0</v></c>"))}},
                   true);
     EXPECT_EQ(readSheet(path), (std::map<std::string, std::string>{{"A1", "\"V-003\""},
-                                                                     {"B1", "8"},
-                                                                     {"C1", "(sin valor)"},
-                                                                     {"D1", "(sin valor)"},
-                                                                     {"E1", "(sin valor)"},
-                                                                     {"F1", "TRUE"},
-                                                                     {"G1", "#N/A"},
-                                                                     {"I1", "(sin valor)"},
-                                                                     {"J1", "0"}}));
+                                                                   {"B1", "8"},
+                                                                   {"C1", "(sin valor)"},
+                                                                   {"D1", "(sin valor)"},
+                                                                   {"E1", "(sin valor)"},
+                                                                   {"F1", "TRUE"},
+                                                                   {"G1", "#N/A"},
+                                                                   {"I1", "(sin valor)"},
+                                                                   {"J1", "0"}}));
 }
 
 // Array formulas in a workbook marked fullCalcOnLoad: the cells after an array's first hold no
@@ -148,8 +154,9 @@ TEST(XlsxFormulas, EveryCellOfEveryArrayOfAColumnIsAFormula)
     rows += row(22, QStringLiteral("<c r=\"A22\"><v>0</v></c><c r=\"B22\"><v>22</v></c>"));
     rows += row(23, QStringLiteral("<c r=\"A23\"><v>0</v></c><c r=\"B23\"><v>23</v></c>"));
     // A block across columns and rows, then a number of no formula below it.
-    rows += row(24, QStringLiteral("<c r=\"A24\"><f t=\"array\" ref=\"A24:C25\">1</f><v>1</v></c>"
-                                   "<c r=\"B24\"><v>0</v></c><c r=\"C24\"><v>0</v></c><c r=\"D24\"><v>0</v></c>"));
+    rows += row(
+        24, QStringLiteral("<c r=\"A24\"><f t=\"array\" ref=\"A24:C25\">1</f><v>1</v></c>"
+                           "<c r=\"B24\"><v>0</v></c><c r=\"C24\"><v>0</v></c><c r=\"D24\"><v>0</v></c>"));
     rows += row(25, QStringLiteral("<c r=\"A25\"><v>0</v></c><c r=\"C25\"><v>0</v></c>"));
     rows += row(26, QStringLiteral("<c r=\"A26\"><v>0</v></c><c r=\"B26\"><v>0</v></c>"));
     writeWorkbook(path, {{QStringLiteral("Hoja1"), rows}}, true);
@@ -173,13 +180,13 @@ TEST(XlsxFormulas, AFormulaWithNoValueIsTheEmptyTextWhereTheWorkbooksFormulasHol
                                         "<c r=\"B1\"><v>5</v></c><c r=\"C1\"><f>B1*2</f></c>");
     const QString conValor = row(1, QStringLiteral("<c r=\"A1\"><f>2*3</f><v>6</v></c>"));
     const QString libro = dir.filePath(QStringLiteral("resultados.xlsx"));
-    writeWorkbook(libro, {{QStringLiteral("Hoja1"), row(1, nota)}, {QStringLiteral("Hoja2"), conValor}}, false);
-    EXPECT_EQ(readSheet(libro),
-              (std::map<std::string, std::string>{{"B1", "5"}, {"C1", "(sin valor)"}}));
+    writeWorkbook(libro, {{QStringLiteral("Hoja1"), row(1, nota)}, {QStringLiteral("Hoja2"), conValor}},
+                  false);
+    EXPECT_EQ(readSheet(libro), (std::map<std::string, std::string>{{"B1", "5"}, {"C1", "(sin valor)"}}));
     const QString sinResultados = dir.filePath(QStringLiteral("sin_resultados.xlsx"));
     writeWorkbook(sinResultados, {{QStringLiteral("Hoja1"), row(1, nota)}}, false);
-    EXPECT_EQ(readSheet(sinResultados),
-              (std::map<std::string, std::string>{{"A1", "(sin valor)"}, {"B1", "5"}, {"C1", "(sin valor)"}}));
+    EXPECT_EQ(readSheet(sinResultados), (std::map<std::string, std::string>{
+                                            {"A1", "(sin valor)"}, {"B1", "5"}, {"C1", "(sin valor)"}}));
 }
 
 // A stored result of a kind the expression cannot give is no result: the number 0 a re-save that
@@ -188,25 +195,27 @@ TEST(XlsxFormulas, AStoredResultOfAKindItsExpressionCannotGiveIsNoValue)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("libro.xlsx"));
-    writeWorkbook(path,
-                  {{QStringLiteral("Hoja1"),
-                    row(1, QStringLiteral("<c r=\"A1\" t=\"n\"><f>\"XR-\"&amp;B1</f><v>0</v></c>"
-                                          "<c r=\"B1\"><v>7</v></c>"
-                                          "<c r=\"C1\" t=\"n\"><f>UPPER(\"tuerca\")</f><v>0</v></c>"
-                                          "<c r=\"D1\" t=\"str\"><f>B1*2</f><v>catorce</v></c>"
-                                          "<c r=\"E1\" t=\"str\"><f>B1&amp;\"\"</f><v>7</v></c>"
-                                          "<c r=\"F1\"><f>IF(B1&gt;0,B1*2,\"\")</f><v>14</v></c>"
-                                          "<c r=\"G1\"><f t=\"shared\" ref=\"G1:G2\" si=\"0\">TRIM(B1)</f><v>7</v></c>")) +
-                        row(2, QStringLiteral("<c r=\"G2\" t=\"str\"><f t=\"shared\" si=\"0\"/><v>8</v></c>"))}},
-                  false);
+    writeWorkbook(
+        path,
+        {{QStringLiteral("Hoja1"),
+          row(1,
+              QStringLiteral("<c r=\"A1\" t=\"n\"><f>\"XR-\"&amp;B1</f><v>0</v></c>"
+                             "<c r=\"B1\"><v>7</v></c>"
+                             "<c r=\"C1\" t=\"n\"><f>UPPER(\"tuerca\")</f><v>0</v></c>"
+                             "<c r=\"D1\" t=\"str\"><f>B1*2</f><v>catorce</v></c>"
+                             "<c r=\"E1\" t=\"str\"><f>B1&amp;\"\"</f><v>7</v></c>"
+                             "<c r=\"F1\"><f>IF(B1&gt;0,B1*2,\"\")</f><v>14</v></c>"
+                             "<c r=\"G1\"><f t=\"shared\" ref=\"G1:G2\" si=\"0\">TRIM(B1)</f><v>7</v></c>")) +
+              row(2, QStringLiteral("<c r=\"G2\" t=\"str\"><f t=\"shared\" si=\"0\"/><v>8</v></c>"))}},
+        false);
     EXPECT_EQ(readSheet(path), (std::map<std::string, std::string>{{"A1", "(sin valor)"},
-                                                                     {"B1", "7"},
-                                                                     {"C1", "(sin valor)"},
-                                                                     {"D1", "(sin valor)"},
-                                                                     {"E1", "\"7\""},
-                                                                     {"F1", "14"},
-                                                                     {"G1", "(sin valor)"},
-                                                                     {"G2", "\"8\""}}));
+                                                                   {"B1", "7"},
+                                                                   {"C1", "(sin valor)"},
+                                                                   {"D1", "(sin valor)"},
+                                                                   {"E1", "\"7\""},
+                                                                   {"F1", "14"},
+                                                                   {"G1", "(sin valor)"},
+                                                                   {"G2", "\"8\""}}));
 }
 
 // A number of more digits than a double holds is the double, as a spreadsheet keeps it (a code of
@@ -215,12 +224,12 @@ TEST(XlsxNumbers, ANumberOfMoreDigitsThanADoubleHoldsIsThatDouble)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("libro.xlsx"));
-    writeWorkbook(path,
-                  {{QStringLiteral("Hoja1"),
-                    row(1, QStringLiteral("<c r=\"A1\"><v>12345678901234567</v></c>"
-                                          "<c r=\"B1\"><v>12345678901234567168</v></c>"
-                                          "<c r=\"C1\"><v>999999999999999</v></c>"))}},
-                  false);
+    writeWorkbook(
+        path,
+        {{QStringLiteral("Hoja1"), row(1, QStringLiteral("<c r=\"A1\"><v>12345678901234567</v></c>"
+                                                         "<c r=\"B1\"><v>12345678901234567168</v></c>"
+                                                         "<c r=\"C1\"><v>999999999999999</v></c>"))}},
+        false);
     XlsxReader reader(path);
     QString error;
     ASSERT_TRUE(reader.open(&error)) << error.toStdString();
