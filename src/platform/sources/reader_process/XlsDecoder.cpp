@@ -636,8 +636,9 @@ bool Decoder::sheetRecord(Sheet& sheet, const RecordView& r, Records& records)
     }
     case kFormula: {
         const unsigned char* result = p + 6;
-        // A result of a kind the formula's expression cannot give (a number for "V-"&A1, as a
-        // LibreOffice re-save of a workbook of xlwt's holds them) is no result: no value.
+        // A result of a kind the formula's expression cannot give (a number for "V-"&A1: LibreOffice's
+        // .xls keeps 0 in place of every text result, and computes them again on opening) is no
+        // result: no value.
         const bool numberResult = u16(result + 6) != 0xFFFF;
         if (numberResult || result[0] == 0 || result[0] == 1) {
             const unsigned kinds = formulaKinds(sheet, r, records);
