@@ -188,8 +188,9 @@ TEST_F(LecturaMontosTest, TheRunAndBothRoadsOfTheAssistantReadAPriceCellAlike)
     }
 }
 
-// A code of more digits than 15, as a number cell or a text, reaches the run and both roads of the
-// assistant whole and without an exponent.
+// A code of more digits than 15 as a text reaches the run whole; as a number cell the run refuses
+// its row, since a spreadsheet's number keeps 15 digits. Both roads of the assistant read either
+// whole and without an exponent.
 TEST_F(LecturaMontosTest, TheRunAndBothRoadsOfTheAssistantReadALongCodeWhole)
 {
     const std::vector<QVariant> codigos = {1234567890123456.0, 9007199254740992.0,
@@ -205,7 +206,7 @@ TEST_F(LecturaMontosTest, TheRunAndBothRoadsOfTheAssistantReadALongCodeWhole)
             leer(QStringLiteral("SELECT ltrim(CODIGOARTPROVEEDOR) FROM V_MA_ARTICULOS WHERE DESCRIPCION = "
                                 "'Largos %1'")
                      .arg(i + 1)),
-            esperados[i]);
+            codigos[std::size_t(i)].typeId() == QMetaType::QString ? esperados[i] : QString());
     for (const bool configuracion : {true, false}) {
         SCOPED_TRACE(configuracion ? "configuracion" : "titulos");
         AsistenteImportarPrecios a;
