@@ -91,13 +91,13 @@ QString pageName(int page)
 // "¿" and "¡" count where a word begins, Windows' curly quotes beside a word. Signs are judged
 // where they stand: a technical sign beside a digit ("90°", "±5%", "2×4"), a superscript after
 // a unit ("m³") and a micro sign after a number or before a unit ("10µF", "µm") count for the page
-// that reads them (the micro sign more than a capital letter in a word, "10ÁF"), and a letter standing there
-// ("90ø", "ñ5%", "2ž4", "mü"), or twice in a row ("ÍÍÍ", a DOS box line read in Windows-1252), counts against
-// its page; a box line counts for the DOS pages, and a box sign where a sign stands ("90░", the
-// "90°" of Windows-1252) against them. Other signs that Windows texts and price lists
-// write (º, ½, €, dashes, a hard space, a diameter's Ø out of a word) count nothing; any other
-// sign, a letter no Spanish text writes (ý, ß ...), a Greek letter or a byte the page has no
-// character for counts against, more inside a word ("CA¥O").
+// that reads them (the micro sign more than a capital letter in a word, "10ÁF"), and a letter
+// standing there ("90ø", "ñ5%", "2ž4", "mü"), or twice in a row ("ÍÍÍ", a DOS box line read in
+// Windows-1252), counts against its page; a box line counts for the DOS pages, and a box sign
+// where a sign stands ("90░", the "90°" of Windows-1252) against them. Other signs that Windows
+// texts and price lists write (º, ½, €, dashes, a hard space, a diameter's Ø out of a word) count
+// nothing; any other sign, a letter no Spanish text writes (ý, ß ...), a Greek letter or a byte the
+// page has no character for counts against, more inside a word ("CA¥O").
 class PageVotes {
 public:
     PageVotes()
