@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -450,6 +451,30 @@ QString codeText(const QVariant& cell)
     default:
         return cell.toString();
     }
+}
+
+bool codeNumberLosesDigits(const QVariant& cell, const QString& written)
+{
+    const int type = cell.typeId();
+    if (!written.isNull() ||
+        (type != QMetaType::Double && type != QMetaType::LongLong && type != QMetaType::Int))
+        return false;
+    if (type != QMetaType::Double) {
+        const qint64 n = cell.toLongLong();
+        return n >= 1000000000000000LL || n <= -1000000000000000LL;
+    }
+    const double number = cell.toDouble();
+    if (!std::isfinite(number))
+        return false;
+    // The digits of the shortest text that reads back as the number.
+    char text[64];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, number, std::chars_format::scientific);
+    if (ec != std::errc())
+        return false;
+    int digits = 0;
+    for (const char* c = text; c < end && *c != 'e'; ++c)
+        digits += *c >= '0' && *c <= '9';
+    return digits > 15 || std::fabs(number) >= 1e15;
 }
 
 void assignUtf8(QVariant& cell, const char* data, qsizetype size)

@@ -92,6 +92,16 @@ QString numberAsText(double value, QChar decimalMark = QLatin1Char('.'));
 // text as it stands, a number by numberAsText, a truth value as 1 or 0, "" for an empty cell.
 QString codeText(const QVariant& cell);
 
+// Whether a code cell is a number that does not hold the code its author typed: one of more than
+// 15 significant digits, or of 10^15 or more. A spreadsheet's number keeps 15 digits, and what a
+// file holds past them is not what its author typed (LibreOffice keeps 12345678901234567 as
+// 12345678901234600, a double as 12345678901234568; 12345678901234500 and 12345678901234501 are
+// one double), so the code read would be one nobody wrote, and two codes could read as one
+// article. A number of a dBase table, an .xls or an .xlsx alike; a text keeps its digits, and so
+// does a text file's cell typed as a number, which comes with the text the file wrote (`written`,
+// SourceDatabase::rowWrittenText).
+bool codeNumberLosesDigits(const QVariant& cell, const QString& written = QString());
+
 // A number that is whole and within the range where every integer is exact (below 9e15 either
 // way), as that integer; nullopt otherwise (NaN and the infinities included). The range is
 // checked before the conversion, which is undefined for a double past qint64.

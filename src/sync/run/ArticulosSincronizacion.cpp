@@ -37,7 +37,6 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -168,39 +167,13 @@ bool celdaSinTexto(Sincronizacion::Fila& f, const QVariant& v, const QString& ca
     return true;
 }
 
-// A code cell the source holds as a number of more than 15 significant digits, or of 10^15 or
-// more, rejects its row: a spreadsheet's number keeps 15 digits, and what a file holds past them is
-// not what its author typed (LibreOffice keeps 12345678901234567 as 12345678901234600, a double as
-// 12345678901234568; 12345678901234500 and 12345678901234501 are one double), so the code read
-// would be one nobody wrote, and two codes could read as one article. A number of a dBase table,
-// an .xls or an .xlsx alike; a code kept as text keeps its digits, and one a text file wrote comes
-// with its text (`escrito`): never here. `campo` names the field ("Codigo de proveedor").
+// A code cell the source holds as a number that does not keep the code its author typed (more
+// than 15 significant digits, or 10^15 or more: sources::codeNumberLosesDigits) rejects its row,
+// naming the field and the number. A code kept as text keeps its digits, and one a text file wrote
+// comes with its text (`escrito`): never here. `campo` names the field ("Codigo de proveedor").
 bool codigoSinCifras(Sincronizacion::Fila& f, const QVariant& v, const QString& campo, const QString& escrito)
 {
-    const int tipo = v.typeId();
-    if (!escrito.isNull() ||
-        (tipo != QMetaType::Double && tipo != QMetaType::LongLong && tipo != QMetaType::Int))
-        return false;
-    bool largo = false;
-    if (tipo != QMetaType::Double) {
-        const qint64 n = v.toLongLong();
-        largo = n >= 1000000000000000LL || n <= -1000000000000000LL;
-    } else {
-        const double numero = v.toDouble();
-        if (!std::isfinite(numero))
-            return false;
-        // The digits of the shortest text that reads back as the number.
-        char texto[64];
-        const auto [fin, ec] =
-            std::to_chars(texto, texto + sizeof texto, numero, std::chars_format::scientific);
-        if (ec != std::errc())
-            return false;
-        int cifras = 0;
-        for (const char* c = texto; c < fin && *c != 'e'; ++c)
-            cifras += *c >= '0' && *c <= '9';
-        largo = cifras > 15 || std::fabs(numero) >= 1e15;
-    }
-    if (!largo)
+    if (!sources::codeNumberLosesDigits(v, escrito))
         return false;
     if (f.celdaInvalida.isEmpty())
         f.celdaInvalida =
