@@ -8,6 +8,7 @@
 #include "platform/koranet/KoraUtil.h"
 #include "platform/koranet/SqlLiteral.h"
 #include "platform/koranet/ValueFormats.h"
+#include "platform/sources/SourceText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -112,8 +113,15 @@ ResultadoDeteccion DetectarProveedorPorArticulos(const HojaValores& hoja, const 
     QString codigos, barras, descripciones;
     int contadas = 0;
     for (int fila = c.filaTitulos + 1; fila <= hoja.filas && contadas < kMuestra; ++fila) {
-        const QString codigo = TextoCelda(hoja, fila, c.codigo);
-        const QString barra = TextoCelda(hoja, fila, c.barra);
+        // A number that does not hold the code its author typed names no article (the review leaves
+        // its row out: MotivoCeldasError).
+        const auto codigoCelda = [&](int columna) {
+            return sources::codeNumberLosesDigits(hoja.celda(fila, columna))
+                       ? QString()
+                       : TextoCelda(hoja, fila, columna);
+        };
+        const QString codigo = codigoCelda(c.codigo);
+        const QString barra = codigoCelda(c.barra);
         const QString desc = TextoCelda(hoja, fila, c.descripcion);
         if (!codigo.isEmpty() && codigo != QLatin1String("*"))
             ListaSQL(codigos, NormalizarCodigoProv(codigo));

@@ -2,6 +2,7 @@
 
 #include "platform/ado/DecimalText.h"
 #include "platform/koranet/KoraUtil.h"
+#include "platform/sources/SourceText.h"
 #include "platform/sources/SourceTypes.h"
 
 namespace corvina::importassistant {
@@ -71,9 +72,10 @@ QString MotivoCeldasError(const QVariant& codigo, const QVariant& barra, const Q
         const QVariant& celda;
         const char* campo;
         const char* delCampo;
-    } campos[] = {{codigo, "el código", "del código"},
-                  {barra, "el código de barras", "del código de barras"},
-                  {descripcion, "la descripción", "de la descripción"}};
+        bool esCodigo;
+    } campos[] = {{codigo, "el código", "del código", true},
+                  {barra, "el código de barras", "del código de barras", true},
+                  {descripcion, "la descripción", "de la descripción", false}};
     for (const auto& c : campos) {
         if (const QString error = sources::errorCellText(c.celda); !error.isEmpty())
             return QStringLiteral("%1 tiene el error %2 de la planilla")
@@ -82,6 +84,11 @@ QString MotivoCeldasError(const QVariant& codigo, const QVariant& barra, const Q
             return QStringLiteral("la planilla no guarda el valor de la fórmula %1 (ábrala y guárdela con "
                                   "Excel o LibreOffice)")
                 .arg(QString::fromUtf8(c.delCampo));
+        if (c.esCodigo && sources::codeNumberLosesDigits(c.celda))
+            return QStringLiteral(
+                       "%1 %2: el archivo lo guarda como un número de más de 15 cifras, que no las "
+                       "conserva todas (escriba el código como texto)")
+                .arg(QString::fromUtf8(c.campo), sources::codeText(c.celda));
     }
     return QString();
 }

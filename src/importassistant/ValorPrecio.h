@@ -36,8 +36,12 @@ LecturaPrecio LeerPrecioValor(const QVariant& celda, QChar marcaDecimal);
 QString MotivoPrecio(const LecturaPrecio& precio);
 
 // Why a row whose code, bar code or description cell holds an error value of the workbook ("#N/A"),
-// or a formula whose workbook keeps no value, is not compared, naming the first such field (and
-// its error): neither is anything the supplier wrote. "" when none does.
+// or a formula whose workbook keeps no value, or whose code or bar code is a number that does not
+// hold the code its author typed (more than 15 significant digits, or 10^15 or more, as the run
+// refuses it: sources::codeNumberLosesDigits), is not compared, naming the first such field (and
+// its error or number): none is anything the supplier wrote, and a code rounded so could read as
+// another row's article. "" when none does. (The assistant reads text files by their headings,
+// with every cell as its text: a code a text file wrote is never a number here.)
 QString MotivoCeldasError(const QVariant& codigo, const QVariant& barra, const QVariant& descripcion);
 
 // The amount the text holds; 0 when it is empty or holds no amount. Parentheses or a leading

@@ -96,6 +96,27 @@ TEST_F(DeteccionTest, TheAccountWithClearlyMoreMatchesIsTheSupplier)
               QStringLiteral("Hay mas de un proveedor posible. Seleccione uno con F5."));
 }
 
+// A number cell of more than 15 digits holds no code its author typed: it votes for no supplier,
+// not even for one whose article an earlier reading stored under the number's rounded digits.
+TEST_F(DeteccionTest, ANumberThatDoesNotHoldItsCodeVotesForNoSupplier)
+{
+    articulo(QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("12345678901234600"),
+             QStringLiteral("Tornillo"));
+    articulo(QStringLiteral("2"), QStringLiteral("100"), QStringLiteral("999999999999999"),
+             QStringLiteral("Tuerca"));
+    HojaValores h = hoja({"Codigo", "Descripcion", "Precio"}, {{"", "Clavo", "1"}});
+    ColumnasHoja c;
+    ASSERT_TRUE(DetectarColumnas(h, c));
+    for (const auto& [numero, encontrado] :
+         {std::pair{12345678901234600.0, false}, {999999999999999.0, true}}) {
+        SCOPED_TRACE(numero);
+        h.celdas[1][0] = numero;
+        const ResultadoDeteccion r = DetectarProveedorPorArticulos(h, c);
+        EXPECT_EQ(r.encontrado, encontrado) << r.motivo.toStdString();
+        EXPECT_EQ(r.cuenta, encontrado ? QStringLiteral("100") : QString());
+    }
+}
+
 TEST_F(DeteccionTest, DescriptionsAreCountedPerAccount)
 {
     articulo(QStringLiteral("1"), QStringLiteral("100"), QString(), QStringLiteral("AZUCAR"));

@@ -6,6 +6,7 @@
 
 #include "common/ConfiguracionFixture.h"
 #include "importassistant/AsistenteImportarPrecios.h"
+#include "platform/sources/SourceText.h"
 #include "support/RecordingDesktopOpener.h"
 #include "sync/run/CorridaPrueba.h"
 
@@ -35,9 +36,10 @@ protected:
     }
 
     // The workbook of a price list whose price column holds the cells, each on a row "<nombre>-n" described
-    // "<nombre> n" (or coded as `codigos` gives, a double as a number cell), and the list that reads it.
+    // "<nombre> n" (or coded as `codigos` gives, a double as a number cell), and the list that reads it;
+    // with `barras`, a column "EAN" of bar codes too (a double as a number cell, a null one empty).
     QString libro(const QString& nombre, const std::vector<Celda>& celdas,
-                  const std::vector<QVariant>& codigos = {})
+                  const std::vector<QVariant>& codigos = {}, const std::vector<QVariant>& barras = {})
     {
         const QString ruta = carpeta.filePath(nombre + QStringLiteral(".xlsx"));
         lxw_workbook* libro = workbook_new(ruta.toUtf8().constData());
@@ -63,11 +65,18 @@ protected:
                 worksheet_write_number(hoja, fila, 2, v.toDouble(), nullptr);
             else
                 worksheet_write_string(hoja, fila, 2, v.toString().toUtf8().constData(), nullptr);
+            if (i < barras.size() && barras[i].typeId() == QMetaType::Double)
+                worksheet_write_number(hoja, fila, 3, barras[i].toDouble(), nullptr);
+            else if (i < barras.size() && !barras[i].isNull())
+                worksheet_write_string(hoja, fila, 3, barras[i].toString().toUtf8().constData(), nullptr);
         }
+        if (!barras.empty())
+            worksheet_write_string(hoja, 0, 3, "EAN", nullptr);
         EXPECT_EQ(workbook_close(libro), LXW_NO_ERROR);
         lista(nombre, ruta,
               QStringLiteral("[CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, "
-                             "[PRECIO] as ART_PRECIOPROV"));
+                             "[PRECIO] as ART_PRECIOPROV") +
+                  (barras.empty() ? QString() : QStringLiteral(", [EAN] as ART_CODIGODEBARRA")));
         return ruta;
     }
 
@@ -188,25 +197,59 @@ TEST_F(LecturaMontosTest, TheRunAndBothRoadsOfTheAssistantReadAPriceCellAlike)
     }
 }
 
-// A code of more digits than 15 as a text reaches the run whole; as a number cell the run refuses
-// its row, since a spreadsheet's number keeps 15 digits. Both roads of the assistant read either
-// whole and without an exponent.
-TEST_F(LecturaMontosTest, TheRunAndBothRoadsOfTheAssistantReadALongCodeWhole)
+// A code or bar code kept as text reaches the run and both roads of the assistant whole, and so
+// does a number cell of up to 15 digits below 10^15. A number cell of more than 15 significant
+// digits, or of 10^15 or more, holds no code its author typed (a spreadsheet's number keeps 15
+// digits; 12345678901234500 and 12345678901234501 are one double): the run refuses its row, and
+// both roads of the assistant leave it out of the review naming the field and the number, so that
+// it is matched to no article and never reaches the draft.
+TEST_F(LecturaMontosTest, ANumberCodeOfMoreThanFifteenDigitsIsRefusedByTheRunAndBothRoadsOfTheAssistant)
 {
-    const std::vector<QVariant> codigos = {1234567890123456.0, 9007199254740992.0,
-                                           QStringLiteral("9007199254740993")};
-    const std::vector<Celda> precios = {
-        {QStringLiteral("10"), "10"}, {QStringLiteral("20"), "20"}, {QStringLiteral("30"), "30"}};
-    const QString ruta = libro(QStringLiteral("Largos"), precios, codigos);
+    const auto texto = [](const char* t) { return QVariant(QString::fromLatin1(t)); };
+    const struct {
+        QVariant codigo, barra;
+        const char* leido;  // the supplier code the three read ("" for the row's own "Largos-n")
+        const char* motivo; // why the assistant leaves the row out; nullptr: read
+    } filas[] = {
+        {999999999999999.0, {}, "999999999999999", nullptr},
+        {1000000000000000.0, {}, nullptr, "el código 1000000000000000"},
+        {1234567890123456.0, {}, nullptr, "el código 1234567890123456"},
+        {9007199254740992.0, {}, nullptr, "el código 9007199254740992"},
+        {12345678901234500.0, {}, nullptr, "el código 12345678901234500"},
+        {12345678901234501.0, {}, nullptr, "el código 12345678901234500"},
+        {texto("9007199254740993"), {}, "9007199254740993", nullptr},
+        {texto("12345678901234501"), {}, "12345678901234501", nullptr},
+        {{}, 7790000000079.0, "", nullptr},
+        {{}, 7790000000000123.0, nullptr, "el código de barras 7790000000000123"},
+        {{}, texto("12345678901234567"), "", nullptr},
+    };
+    const QString motivo = QStringLiteral(
+        ": el archivo lo guarda como un número de más de 15 cifras, que no las conserva todas (escriba "
+        "el código como texto)");
+    std::vector<Celda> precios;
+    std::vector<QVariant> codigos, barras;
+    for (std::size_t i = 0; i < std::size(filas); ++i) {
+        precios.push_back({QString::number(10 * (i + 1)), nullptr});
+        codigos.push_back(filas[i].codigo.isNull() ? QVariant(QStringLiteral("Largos-%1").arg(i + 1))
+                                                   : filas[i].codigo);
+        barras.push_back(filas[i].barra);
+    }
+    const QString ruta = libro(QStringLiteral("Largos"), precios, codigos, barras);
+    const auto codigoLeido = [&](std::size_t i) {
+        return *filas[i].leido ? QString::fromLatin1(filas[i].leido) : codigos[i].toString();
+    };
+    const auto barraLeida = [&](std::size_t i) { return sources::codeText(filas[i].barra); };
+
     correrLista(QStringLiteral("Largos"), carpeta.filePath(QStringLiteral("reportes")));
-    const QStringList esperados = {QStringLiteral("1234567890123456"), QStringLiteral("9007199254740992"),
-                                   QStringLiteral("9007199254740993")};
-    for (qsizetype i = 0; i < esperados.size(); ++i)
-        EXPECT_EQ(
-            leer(QStringLiteral("SELECT ltrim(CODIGOARTPROVEEDOR) FROM V_MA_ARTICULOS WHERE DESCRIPCION = "
-                                "'Largos %1'")
-                     .arg(i + 1)),
-            codigos[std::size_t(i)].typeId() == QMetaType::QString ? esperados[i] : QString());
+    for (std::size_t i = 0; i < std::size(filas); ++i) {
+        SCOPED_TRACE(i + 1);
+        const QString articulo = leer(QStringLiteral("SELECT ltrim(CODIGOARTPROVEEDOR) || '|' || "
+                                                     "ISNULL(ltrim(CODIGOBARRA), '') FROM V_MA_ARTICULOS "
+                                                     "WHERE DESCRIPCION = 'Largos %1'")
+                                          .arg(i + 1));
+        EXPECT_EQ(articulo, filas[i].leido ? codigoLeido(i) + u'|' + barraLeida(i) : QString());
+    }
+
     for (const bool configuracion : {true, false}) {
         SCOPED_TRACE(configuracion ? "configuracion" : "titulos");
         AsistenteImportarPrecios a;
@@ -215,10 +258,21 @@ TEST_F(LecturaMontosTest, TheRunAndBothRoadsOfTheAssistantReadALongCodeWhole)
         a.mCuentaProveedor = QStringLiteral("211001");
         a.txtLista = QStringLiteral("Largos");
         ASSERT_TRUE(configuracion ? a.LeerConConfiguracion(ruta) : a.LeerPorTitulos(ruta));
-        QStringList leidos;
+        QStringList leidos, esperados, rechazadas;
         for (const FilaRecibida& f : grabador->filas)
-            leidos << f.codigo;
+            leidos << f.codigo + u'|' + f.barra;
+        for (std::size_t i = 0; i < std::size(filas); ++i) {
+            if (filas[i].leido)
+                esperados << codigoLeido(i) + u'|' + barraLeida(i);
+            else
+                rechazadas << QStringLiteral("%1 Largos %2 (precio %3): %4")
+                                  .arg(sources::codeText(codigos[i]))
+                                  .arg(i + 1)
+                                  .arg(10 * (i + 1))
+                                  .arg(QString::fromUtf8(filas[i].motivo) + motivo);
+        }
         EXPECT_EQ(leidos, esperados);
+        EXPECT_EQ(a.mFilasRechazadas, rechazadas);
     }
 }
 
