@@ -808,6 +808,101 @@ TEST_F(AsistenteVentanaTest, TwoListsOfOneSupplierOnTwoFilesTheRightOneIsPropose
     importassistant::setDialogoCuentaProveedor(nullptr);
 }
 
+// A workbook whose codes were typed as numbers of 17 digits holds them in 15 (an .xls keeps
+// 12345678901234500 and 12345678901234501 as one double): through the window, with the list's
+// configuration, both rows are left out of the review and listed saying to write the code as text,
+// never matched to the article an earlier reading stored under the rounded digits, and the draft
+// handed back to the run holds the other row only.
+TEST_F(AsistenteVentanaTest, ANumberCodeOfMoreThanFifteenDigitsIsListedOutOfTheReviewAndNeverReachesTheDraft)
+{
+    importassistant::InstalarFichaProveedorAsistente();
+    base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CUENTAPROVEEDOR, "
+                             "CODIGOARTPROVEEDOR, COSTO, IDUNIDAD) VALUES (%1, 'TORNILLO', '211000001', "
+                             "'12345678901234500', 50, '   1')")
+                  .arg(texto(FmtCodigo(QStringLiteral("900"), 25))));
+    xls::Sheet hoja{QStringLiteral("Lista"), {}, xls::Sheet::Exact};
+    const QStringList titulos{QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"),
+                              QStringLiteral("PRECIO")};
+    for (int c = 0; c < titulos.size(); ++c)
+        hoja.cells.push_back(xls::text(0, c, titulos.at(c)));
+    hoja.cells.push_back(xls::text(1, 0, QStringLiteral("DL-1001")));
+    hoja.cells.push_back(xls::text(1, 1, QStringLiteral("MARTILLO CARPINTERO 500 G")));
+    hoja.cells.push_back(xls::number(1, 2, 1815));
+    for (int r = 2; r <= 3; ++r) {
+        hoja.cells.push_back(xls::number(r, 0, 12345678901234500.0));
+        hoja.cells.push_back(
+            xls::text(r, 1, r == 2 ? QStringLiteral("TORNILLO A") : QStringLiteral("TORNILLO B")));
+        hoja.cells.push_back(xls::number(r, 2, 100 + 10 * (r - 2)));
+    }
+    const QString libro = carpetaDatos.filePath(QStringLiteral("largos.xls"));
+    {
+        QFile f(libro);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(xls::workbookFile({hoja}));
+    }
+    base.exec(
+        QStringLiteral("INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Tabla, "
+                       "SoloModificacion) VALUES ('Lista Larga', %1, 'SELECT [CODIGO] as ART_CODIGOPROV, "
+                       "[DESCRIPCION] as ART_DESCRIPCION, [PRECIO] as ART_PRECIOPROV FROM [Lista$]', "
+                       "'211000001', %2, 0)")
+            .arg(texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + libro +
+                       QStringLiteral(";Extended Properties='Excel 8.0;HDR=Yes;IMEX=1;MaxScanRows=0';")),
+                 texto(libro)));
+    const QString motivo = QStringLiteral(
+        "(precio %1): el código 12345678901234500: el archivo lo guarda como un número de más de 15 cifras, "
+        "que no las conserva todas (escriba el código como texto)");
+    ventana->mostrarAsistente = [&](FrmAsistenteImportarPrecios& a) {
+        a.show();
+        QApplication::processEvents();
+        QTest::keyClicks(a.txtArchivoAsistente, libro);
+        QTest::keyClick(a.txtArchivoAsistente, Qt::Key_Return);
+        ASSERT_EQ(a.modelo().mPaso, 2);
+        dialogos->expectMessage(AnswerOK,
+                                QStringLiteral("2 filas no se pudieron comparar y quedaron fuera de la "
+                                               "revision:\r\n- 12345678901234500 TORNILLO A ") +
+                                    motivo.arg(100) + QStringLiteral("\r\n- 12345678901234500 TORNILLO B ") +
+                                    motivo.arg(110));
+        a.cmdAsistenteContinuar_Click();
+        EXPECT_EQ(dialogos->pending(), 0u);
+        const GrillaPrecios& g = a.modelo().grdPrecios;
+        ASSERT_EQ(g.FilasDatos(), 1);
+        EXPECT_EQ(g.TextMatrix(1, GrillaPrecios::CodigoProveedor), QStringLiteral("DL-1001"));
+        EXPECT_EQ(g.TextMatrix(1, GrillaPrecios::IdArticulo).trimmed(), QStringLiteral("101"));
+        if (qEnvironmentVariableIsSet("CORVINA_CAPTURA")) {
+            // The same list as the interactive message service shows it, over the review.
+            auto anterior = setDialogs(makeQtDialogs());
+            onNextModal([](QWidget& caja) {
+                capturar(caja, QStringLiteral("asistente_codigo_largo_aviso"));
+                caja.close();
+            });
+            dialogs().message(dialogos->prompts().back().text, dialogos->prompts().back().style,
+                              dialogos->prompts().back().title);
+            setDialogs(anterior);
+            capturar(a, QStringLiteral("asistente_codigo_largo_revision"));
+        }
+        dialogos->expectMessage(AnswerYes, QStringLiteral("Se van a actualizar 1 articulos."));
+        a.cmdSincronizarAhora_Click();
+    };
+    marcar({QStringLiteral("Lista Larga")});
+    ventana->cmdAsistenteImportar_Click();
+
+    sources::SourceDatabase origen;
+    const QString borrador = importassistant::RutaBorrador(QStringLiteral("Lista Larga"));
+    ASSERT_TRUE(origen.openConnectionString(importassistant::ConexionBorrador(borrador)));
+    sources::SourceResult r;
+    ASSERT_TRUE(origen.query(importassistant::SentenciaBorrador(QStringLiteral("Lista Larga")), &r));
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][1].toString(), QStringLiteral("DL-1001"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE LTRIM(IDARTICULO) = '101'")),
+              QStringLiteral("1815"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE LTRIM(IDARTICULO) = '900'")),
+              QStringLiteral("50"));
+    EXPECT_EQ(leer(QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE DESCRIPCION LIKE 'TORNILLO%'")),
+              QStringLiteral("1"));
+    banderasLimpias();
+    importassistant::setDialogoCuentaProveedor(nullptr);
+}
+
 // A path that names no file is said as such at the first step, not as a supplier not found.
 TEST_F(AsistenteVentanaTest, AMissingFileIsNamedAtTheFirstStep)
 {
