@@ -128,6 +128,12 @@ ResultadoSincronizacion SincronizarListas(const PedidoSincronizacion& pedido);
 // writes its statistics to `salida`. Returns 0 on success, 1 when the list was not run.
 int SincronizarDemo(QTextStream& salida);
 
+// The rows of a list that a fault ended part way whose outcome stays written: its counters, taken
+// back to its last commit (its first rows, in the source's order); and how the message of its
+// interruption says them, with what the next run of the list does.
+long FilasGrabadas(const ContadoresLista& c);
+QString TextoFilasGrabadas(const ContadoresLista& c);
+
 // Where a stretch of rows of the embedded database ends (see Sincronizacion::abrirTransaccionFila):
 // 0, the default, after 25 ms of rows; any other number after that many rows, so that a test knows
 // which rows share one commit whatever the machine's speed. Process-wide.
@@ -196,6 +202,7 @@ private:
         QElapsedTimer desde;
         int filas = 0;                     // rows ended in this stretch
         ContadoresLista contadores;        // the list's counters before the first row of the batch
+        AvisosLista avisos;                // and what it had rejected
         std::vector<ado::Value> historial; // history rows waiting for the commit, six values each
         long snapshots = 0; // articles whose snapshot rows wait for the commit (see actualizacionCompleta)
         // The articles the stretch copied and created (keys as m_articulos'): a stretch undone
