@@ -38,6 +38,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace corvina::test {
 namespace {
@@ -432,6 +433,72 @@ TEST_F(AnulacionVentanaTest, AFullDiskStopsTheUndoInSpanishAndTheNextUndoComplet
     gDB().gCnn.executeNative(QStringLiteral("PRAGMA cache_size = -2000"));
 
     anular(recepcion, QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion."));
+    EXPECT_EQ(estado(), alPrincipio);
+}
+
+// The row the keyboard leaves current is the selected one, whatever the key: in a list of one
+// reception, Home or Down (which move nothing) leave it selected, and ANULAR asks for that one. In
+// the list of lists, Home on its first row selects it and its panel follows.
+TEST_F(AnulacionVentanaTest, TheRowTheKeyboardLeavesCurrentIsTheSelectedOneForEveryKey)
+{
+    filas(QStringLiteral("f.csv"), QStringLiteral("F"), 2, QStringLiteral("10"));
+    listaCsv(QStringLiteral("Lista F"), QStringLiteral("211000909"), QStringLiteral("f.csv"));
+    const int n = correr(QStringLiteral("Lista F"));
+    ventana->SSTab1->setCurrentIndex(3);
+    QApplication::processEvents();
+    QListWidget* lista = ventana->LstImportacion;
+    ASSERT_EQ(lista->count(), 1);
+    for (const Qt::Key tecla : {Qt::Key_Home, Qt::Key_Down, Qt::Key_End}) {
+        SCOPED_TRACE(QTest::toString(tecla));
+        lista->clearSelection();
+        lista->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+        ASSERT_FALSE(lista->item(0)->isSelected());
+        lista->setFocus();
+        QTest::keyClick(lista, tecla);
+        EXPECT_TRUE(lista->item(0)->isSelected());
+        dialogos->expectInput(std::nullopt, QStringLiteral("numero ") + QString::number(n))
+            .expectMessage(AnswerOK, QStringLiteral("no se anula"));
+        ventana->CmdAnular->click();
+        EXPECT_EQ(dialogos->pending(), 0u);
+    }
+
+    ventana->SSTab1->setCurrentIndex(0);
+    QApplication::processEvents();
+    QTreeWidget* listas = ventana->LvwDiario;
+    listas->clearSelection();
+    listas->setCurrentItem(listas->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+    listas->setFocus();
+    QTest::keyClick(listas, Qt::Key_Home);
+    ASSERT_TRUE(listas->topLevelItem(0)->isSelected());
+    EXPECT_EQ(ventana->lblTitulo->text(), listas->topLevelItem(0)->text(0));
+}
+
+// An undo that a fault stops after some of its steps were committed says how much stays given back:
+// the articles whose prices are back, counted as the database holds them (the step it was in is
+// undone), and the next undo completes it.
+TEST_F(AnulacionVentanaTest, AnUndoStoppedPartWaySaysHowMuchItHadGivenBack)
+{
+    filas(QStringLiteral("e.csv"), QStringLiteral("E"), 6, QStringLiteral("10"));
+    listaCsv(QStringLiteral("Lista E"), QStringLiteral("211000908"), QStringLiteral("e.csv"));
+    correr(QStringLiteral("Lista E"));
+    const QStringList alPrincipio = estado();
+    filas(QStringLiteral("e.csv"), QStringLiteral("E"), 6, QStringLiteral("12.5"));
+    const int recepcion = correr(QStringLiteral("Lista E"));
+    pricing::FijarFilasPorPasoAnulacion(1);
+    const auto pasos = qScopeGuard([] { pricing::FijarFilasPorPasoAnulacion(0); });
+    // The fourth article's price cannot be written back.
+    base.connection().executeNative(QStringLiteral(
+        "CREATE TRIGGER no_devuelve BEFORE UPDATE OF COSTO ON V_MA_ARTICULOS WHEN OLD.DESCRIPCION = "
+        "'Articulo E 4' AND NEW.COSTO = 10 BEGIN SELECT RAISE(ABORT, 'precio bloqueado'); END"));
+    const QString fallo = anular(recepcion, QStringLiteral("No se pudo completar la anulacion."));
+    const long devueltos = base.count(QStringLiteral("V_MA_ARTICULOS"),
+                                      QStringLiteral("DESCRIPCION LIKE 'Articulo E %' AND COSTO = 10"));
+    EXPECT_LT(devueltos, 6);
+    EXPECT_TRUE(fallo.contains(
+        QStringLiteral("Quedo grabado: articulos devueltos a su precio anterior: %1;").arg(devueltos)))
+        << fallo.toStdString();
+    base.connection().executeNative(QStringLiteral("DROP TRIGGER no_devuelve"));
+    anular(recepcion, QStringLiteral("anulada"));
     EXPECT_EQ(estado(), alPrincipio);
 }
 
