@@ -634,6 +634,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     c = ContadoresLista();
     m_leidosAntesDeLista = Leidos;
     m_falla.clear();
+    m_filasGrabadas = 0;
     m_fallaEnvio.clear();
     m_esperaCancelada = false;
     m_queEsperaba.clear();
@@ -881,6 +882,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
         resultado.esperaCancelada = m_queEsperaba;
     }
     resultado.filas = filasLista;
+    resultado.filasGrabadas = m_falla.isEmpty() ? Leidos - m_leidosAntesDeLista : m_filasGrabadas;
     resultado.completa = leidaHastaElFinal && resultado.falla.isEmpty();
     resultado.leida = !cancelada || c.Altas + c.Actualizados + c.SinCambios + c.Errores > 0;
     cerrarReporte();
@@ -1170,6 +1172,7 @@ void Sincronizacion::abrirTransaccionFila()
     m_lote.filas = 0;
     m_lote.contadores = c;
     m_lote.avisos = m_avisos;
+    m_lote.leidos = Leidos;
     revisarLecturasCompartidas();
     abrirVersionesTramo();
 }
@@ -1284,6 +1287,9 @@ void Sincronizacion::fallaBase(const QString& causa)
     if (!m_falla.isEmpty())
         return;
     ado::Connection& cn = gDB().gCnn;
+    // The rows ended before the stretch the fault undoes (statement by statement, before the row in
+    // course) stay written.
+    m_filasGrabadas = (m_lote.abierto ? m_lote.leidos : Leidos) - m_leidosAntesDeLista;
     if (m_lote.abierto) {
         m_lote.abierto = false;
         m_lote.historial.clear();
@@ -1316,7 +1322,7 @@ void Sincronizacion::fallaBase(const QString& causa)
     // The list stops: no row of it is to blame, so none is rejected or named for it. What stays
     // written is what its first rows did (the counters, taken back to the last commit), said with
     // the cause in its report, in the message and (unattended) in the day's log.
-    const QString grabadas = TextoFilasGrabadas(c);
+    const QString grabadas = TextoFilasGrabadas(m_filasGrabadas);
     QString ruta;
     GenTmp(AccionTmp::Escribir,
            QStringLiteral("\t\tLista interrumpida por un error de la base de datos: ") + conPunto(m_falla) +
@@ -1503,15 +1509,9 @@ ResultadoSincronizacion SincronizarListas(const PedidoSincronizacion& pedido)
     return run.CmdIniciar_Click(pedido);
 }
 
-long FilasGrabadas(const ContadoresLista& c)
+QString TextoFilasGrabadas(long n)
 {
-    return static_cast<long>(c.Altas + c.Actualizados + c.SinCambios + c.Errores);
-}
-
-QString TextoFilasGrabadas(const ContadoresLista& c)
-{
-    const long n = FilasGrabadas(c);
-    if (n == 0)
+    if (n <= 0)
         return QStringLiteral("No quedo grabada ninguna de sus filas: la proxima sincronizacion de la lista "
                               "la aplica entera.");
     return (n == 1 ? QStringLiteral("Lo que hizo con su primera fila quedo grabado")

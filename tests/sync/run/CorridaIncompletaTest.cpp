@@ -291,7 +291,9 @@ TEST_F(CorridaIncompletaTest, ADiskFullPartWayEndsTheListAndTheNextRunCompletesI
     EXPECT_TRUE(
         reporte(r).contains(QStringLiteral("\t\tLista interrumpida por un error de la base de datos: ")))
         << reporte(r).toStdString();
-    EXPECT_TRUE(reporte(r).contains(TextoFilasGrabadas(r.listas[0].contadores))) << reporte(r).toStdString();
+    EXPECT_EQ(r.listas[0].filasGrabadas, articulosDeLaLista());
+    EXPECT_TRUE(reporte(r).contains(TextoFilasGrabadas(r.listas[0].filasGrabadas)))
+        << reporte(r).toStdString();
     // The rows after the fault were not read; those of the open stretch were undone whole.
     EXPECT_LT(articulosDeLaLista(), 6);
     EXPECT_EQ(articulosIncompletos(), 0);

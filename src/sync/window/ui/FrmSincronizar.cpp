@@ -1309,7 +1309,7 @@ QString TextoListaDetenida(const ResultadoSincronizacion& r)
     for (const ResultadoLista& l : r.listas) {
         if (!l.iniciada || l.completa || l.falla.isEmpty() || !l.esperaCancelada.isEmpty())
             continue;
-        const long grabadas = FilasGrabadas(l.contadores);
+        const long grabadas = l.filasGrabadas;
         lineas << (grabadas == 0
                        ? QStringLiteral(
                              "'%1' se interrumpio por un error antes de grabar su primera fila: no "
