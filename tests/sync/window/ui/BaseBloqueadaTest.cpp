@@ -431,7 +431,7 @@ TEST_F(BaseBloqueadaTest, AListTheDatabaseEndsPartWayIsSaidAsInterruptedAndNoRow
 }
 
 // Closing the window while a run writes (the operator's close box, or the session ending) stops the
-// run as Cancelar does: whole stretches stay, no box is shown and nothing is said that did not
+// run as Cancelar does: the rows it ended stay, no box is shown and nothing is said that did not
 // happen; the session's end is recorded once the run has stopped, and the window closes then.
 TEST_F(BaseBloqueadaTest, ClosingTheWindowDuringARunStopsItAsCancelarDoesAndThenCloses)
 {
@@ -454,12 +454,14 @@ TEST_F(BaseBloqueadaTest, ClosingTheWindowDuringARunStopsItAsCancelarDoesAndThen
     EXPECT_FALSE(ventana->isVisible()) << "the window did not close once the run stopped";
     EXPECT_TRUE(abiertaAlDescargar) << "the session ended before the run had stopped";
     EXPECT_TRUE(dialogos->prompts().empty());
+    // The rows it ended stay, as many as its counters say (the stretch in course is committed, as a
+    // press of Cancelar leaves it).
     const long escritos = articulosDeLaLista();
     EXPECT_GE(escritos, 30);
     EXPECT_LT(escritos, kFilas);
-    EXPECT_EQ(escritos % 10, 0);
-    EXPECT_TRUE(ventana->lblContadores->text().contains(QLatin1String("Errores: 0   (cancelada)")))
-        << ventana->lblContadores->text().toStdString();
+    const QString contadores = ventana->lblContadores->text();
+    EXPECT_TRUE(contadores.contains(QStringLiteral("Altas: %1 ").arg(escritos))) << contadores.toStdString();
+    EXPECT_TRUE(contadores.contains(QLatin1String("Errores: 0   (cancelada)"))) << contadores.toStdString();
     QFile log(carpetaDatos.filePath(QStringLiteral("BXERR.LOG")));
     if (log.open(QIODevice::ReadOnly)) {
         const QString lineas = QString::fromUtf8(log.readAll());
