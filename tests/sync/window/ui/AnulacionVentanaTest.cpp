@@ -837,6 +837,55 @@ TEST_F(AnulacionVentanaTest, TheUndoShowsItsProgressInTheBannerAndCancelStopsItB
     EXPECT_EQ(estado(), antes);
 }
 
+// Closing the window while an undo works (the operator's close box, or the session ending) stops it
+// between two steps as Cancelar does: what it did stays, no box is shown, the window closes once
+// it has stopped, and the next undo completes it.
+TEST_F(AnulacionVentanaTest, ClosingTheWindowDuringAnUndoStopsItAsCancelarDoesAndThenCloses)
+{
+    instalarCartelQt();
+    const auto sinCartel = qScopeGuard([] {
+        setFabricaVistaCartel(nullptr);
+        ado::setLockWaitObserver(nullptr);
+    });
+    filas(QStringLiteral("g.csv"), QStringLiteral("G"), 6, QStringLiteral("100"));
+    listaCsv(QStringLiteral("Lista G"), QStringLiteral("211000910"), QStringLiteral("g.csv"));
+    const QStringList antes = estado();
+    const int n = correr(QStringLiteral("Lista G"));
+    const QStringList corrida = estado();
+    pricing::FijarFilasPorPasoAnulacion(1);
+    const auto pasos = qScopeGuard([] { pricing::FijarFilasPorPasoAnulacion(0); });
+    ventana->SSTab1->setCurrentIndex(3);
+    QApplication::processEvents();
+    ventana->LstImportacion->setCurrentRow(0);
+    ASSERT_EQ(pricing::NumeroDeLinea(ventana->LstImportacion->item(0)->text()), n);
+    QTimer prueba;
+    prueba.setInterval(0);
+    bool cerrada = false;
+    QObject::connect(&prueba, &QTimer::timeout, [&] {
+        auto* cartel = dynamic_cast<Lbf_CtrlDisplay*>(gCartel().vista());
+        if (cerrada || !cartel || !cartel->LblCtrol[1]->text().startsWith(QLatin1String("1 de ")))
+            return;
+        cerrada = true;
+        ventana->close();
+    });
+    prueba.start();
+    dialogos->expectInput(QStringLiteral("ANULAR"), QStringLiteral("numero ") + QString::number(n));
+    ventana->CmdAnular->click();
+    prueba.stop();
+    ASSERT_TRUE(cerrada);
+    QApplication::processEvents();
+    EXPECT_FALSE(ventana->isVisible()) << "the window did not close once the undo stopped";
+    EXPECT_EQ(dialogos->prompts().size(), 1u) << "a box was shown after the close";
+    EXPECT_NE(estado(), corrida) << "the undo did nothing before the close";
+    EXPECT_FALSE(pricing::RecepcionAnulada(n));
+    // The next undo completes it.
+    // (The close left every later message to the error log.)
+    setDialogs(std::shared_ptr<Dialogs>(&*dialogos, [](Dialogs*) {}));
+    ventana->show();
+    anular(n, QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion."));
+    EXPECT_EQ(estado(), antes);
+}
+
 // An undo that waits for another program's lock shows the wait in its banner; "Cancelar" gives the
 // wait up, and the message says that the undo stopped while it waited, with nothing changed.
 TEST_F(AnulacionVentanaTest, AnUndoWaitingForAnotherProgramsLockStopsAtCancelAndSaysWhy)
