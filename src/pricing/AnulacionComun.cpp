@@ -510,6 +510,8 @@ bool Tramos::confirmar(QString& error)
         return false;
     }
     m_confirmado = true;
+    if (alConfirmar)
+        alConfirmar();
     // What the stretch gave the points of sale goes to them now that it is committed.
     EnviarReplicacionesPendientes(true);
     entreGrupos();

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -234,6 +235,8 @@ public:
     bool confirmar(QString& error);
     void deshacer();
     bool confirmado() const { return m_confirmado; }
+    // Called after each commit: what the undo had done up to there stays.
+    std::function<void()> alConfirmar;
     // The version the stretch's own writes get from here on (0 where the database keeps none): a
     // number nobody else holds, so that what the undo writes is told from what others wrote. Taken
     // before the stretch's first write that needs it.
@@ -276,7 +279,14 @@ struct Anulacion {
     Anulacion(int recepcion, const QString& proveedor, const AvanceAnulacion& avanceDado)
         : n(recepcion), columnaProveedor(proveedor), avance(avanceDado), tramos(recepcion)
     {
+        tramos.alConfirmar = [this] {
+            r.articulosGrabados = r.articulos;
+            r.filasGrabadas = r.filas;
+            r.creadosGrabados = r.creados;
+        };
     }
+    Anulacion(const Anulacion&) = delete;
+    Anulacion& operator=(const Anulacion&) = delete;
 
     // Between two steps: the user may stop the undo there (`detenida`). What it committed stays,
     // and the next undo completes it.

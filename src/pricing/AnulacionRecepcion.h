@@ -192,6 +192,11 @@ struct ResultadoAnulacion {
     QString observacion; // the remark of a reception undone already
     // A failed undo that had committed some of its stretches.
     bool parcial = false;
+    // What the stretches it committed had given back and deleted, which stays whatever became of the
+    // undo afterwards: articles given back their prices, price-list rows, created articles deleted.
+    long articulosGrabados = 0;
+    long filasGrabadas = 0;
+    long creadosGrabados = 0;
     // The undo did not start: a run was writing a reception, or another undo was working (`error`
     // says which). Nothing was changed.
     bool rechazada = false;

@@ -4,6 +4,7 @@
 #include "common/FechaServidor.h"
 #include "data/DB_Dll.h"
 #include "data/Sesion.h"
+#include "platform/ado/DatabaseFault.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/DatabaseErrorText.h"
 #include "platform/koranet/KoraUtil.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSysInfo>
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -280,7 +282,13 @@ RecepcionEnCurso::RecepcionEnCurso(const QString& rutaArchivo, const QString& no
     // step (one transaction, holding the database's write lock or, on a server, the receptions'
     // lock from its start), so that the undo either sees this reception or this run sees the undo.
     ado::Connection& cn = gDB().gCnn;
-    const bool propia = cn.transactionLevel() == 0 && cn.beginTrans();
+    const bool enOtra = cn.transactionLevel() > 0;
+    const bool propia = !enOtra && cn.beginTrans();
+    // A database that could not open the step (another program's lock held past the time-out, a
+    // lost link) numbers no reception now: its fault is the run's answer at this moment, instead
+    // of a number taken without the step and the fault said when the run next looks.
+    if (!propia && !enOtra && std::any_of(cn.errors().begin(), cn.errors().end(), ado::isDatabaseFault))
+        return;
     if (!propia)
         cn.errors().clear();
     turnoExclusivo();

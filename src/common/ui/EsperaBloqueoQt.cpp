@@ -93,6 +93,12 @@ bool EsperaBloqueoQt::waiting(std::chrono::milliseconds waited)
     return true;
 }
 
+bool EsperaBloqueoQt::showsWaits() const
+{
+    // (A wait met while the banner lets events in only sleeps, unseen: it keeps its time-out.)
+    return !m_procesando && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
 bool EsperaBloqueoQt::abandonar()
 {
     // One press ends the wait and what it was for: the statements that follow it (an error row,

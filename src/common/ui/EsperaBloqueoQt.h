@@ -36,6 +36,9 @@ public:
 
     bool waiting(std::chrono::milliseconds waited) override;
     void waitEnded() override;
+    // Its waits show in a banner with Cancelar (a wait of the windows' thread, not one met while the
+    // banner lets events in).
+    bool showsWaits() const override;
 
     // The banner that shows the present wait (nullptr when none is shown).
     QWidget* cartel() const;

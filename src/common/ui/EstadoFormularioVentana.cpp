@@ -259,26 +259,40 @@ void aplicarGeometria(QWidget& ventana, const QRect& guardado)
         ventana.move(destino.topLeft());
 }
 
-// Applies the kept geometry when the window shows, and once more when the window manager frames
-// it later (X11): the size then leaves out the real frame and the frame goes to the kept place,
-// so that each opening neither grows the window by its frame nor moves it by its title bar.
-class AlMostrar final : public QObject {
+// Applies the kept geometry when the window shows (at once when it is on screen already), and
+// once more when the window manager frames it later (X11): the size then leaves out the real frame
+// and the frame goes to the kept place, so that each opening neither grows the window by its frame
+// nor moves it by its title bar, and a frame fitted to the screen keeps its bottom in sight.
+class Ajuste final : public QObject {
 public:
-    AlMostrar(const QRect& guardado, QWidget* ventana) : QObject(ventana), m_guardado(guardado) {}
+    Ajuste(const QRect& guardado, QWidget* ventana) : QObject(ventana), m_guardado(guardado)
+    {
+        if (ventana->isVisible())
+            aplicar(*ventana);
+        else
+            ventana->installEventFilter(this);
+    }
     bool eventFilter(QObject* objeto, QEvent* evento) override
     {
         if (objeto != parent() || evento->type() != QEvent::Show)
             return false;
         auto* ventana = static_cast<QWidget*>(parent());
         ventana->removeEventFilter(this);
-        aplicarGeometria(*ventana, m_guardado);
-        m_borde = borde(*ventana);
+        aplicar(*ventana);
+        return false;
+    }
+
+private:
+    void aplicar(QWidget& ventana)
+    {
+        aplicarGeometria(ventana, m_guardado);
+        m_borde = borde(ventana);
         // A window manager frames the window within moments of its showing, or never (none
         // running): the frame is looked for a few times a second for a few seconds.
         auto* reloj = new QTimer(this);
-        connect(reloj, &QTimer::timeout, this, [this, ventana, reloj] {
-            if (borde(*ventana) != m_borde) {
-                aplicarGeometria(*ventana, m_guardado);
+        connect(reloj, &QTimer::timeout, this, [this, &ventana, reloj] {
+            if (borde(ventana) != m_borde) {
+                aplicarGeometria(ventana, m_guardado);
             } else if (++m_vueltas < 40) {
                 return;
             }
@@ -286,10 +300,8 @@ public:
             deleteLater();
         });
         reloj->start(100);
-        return false;
     }
 
-private:
     QRect m_guardado;
     QSize m_borde;
     int m_vueltas = 0;
@@ -355,15 +367,9 @@ bool RestaurarGeometriaFormulario(QWidget& ventana)
     const std::optional<QRect> kept = GeometriaGuardada(ventana);
     if (!kept)
         return false;
-    const QRect guardado = *kept;
-    if (ventana.isVisible()) {
-        aplicarGeometria(ventana, guardado);
-    } else {
-        // The frame is known once the window is shown: applied then, so that the size does not
-        // grow by the frame at every opening.
-        auto* alMostrar = new AlMostrar(guardado, &ventana);
-        ventana.installEventFilter(alMostrar);
-    }
+    // The frame is known once the window is shown and framed: applied then, so that the size does
+    // not grow by the frame at every opening and the frame fits the screen.
+    new Ajuste(*kept, &ventana);
     return true;
 }
 

@@ -57,6 +57,13 @@ void frmPlanillaDatos::done(int resultado)
     QDialog::done(resultado);
 }
 
+void frmPlanillaDatos::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        Form_Load();
+    QDialog::setVisible(visible);
+}
+
 void frmPlanillaDatos::showEvent(QShowEvent* evento)
 {
     Form_Load();

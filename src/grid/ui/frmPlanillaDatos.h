@@ -23,6 +23,10 @@ public:
     // Closing keeps the window's position and size for the user; the next opening takes them.
     void done(int resultado) override;
 
+    // The first showing loads the window before it is on screen: its kept size and place are then
+    // applied as it shows, and fitted again with its frame once the window manager has framed it.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* evento) override;
 

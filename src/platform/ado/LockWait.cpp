@@ -10,6 +10,7 @@ namespace {
 
 thread_local LockWaitObserver* t_observer = nullptr;
 thread_local std::optional<std::chrono::milliseconds> t_allowance;
+thread_local bool t_whileShown = false;
 std::atomic<std::uint64_t> g_givenUp{0};
 
 // ADO's "operation cancelled by the user" (adErrOperationCancelled).
@@ -25,6 +26,21 @@ void setLockWaitObserver(LockWaitObserver* observer)
 LockWaitObserver* lockWaitObserver()
 {
     return t_observer;
+}
+
+WaitWhileShown::WaitWhileShown() : m_before(t_whileShown)
+{
+    t_whileShown = true;
+}
+
+WaitWhileShown::~WaitWhileShown()
+{
+    t_whileShown = m_before;
+}
+
+bool waitsWhileShown()
+{
+    return t_whileShown;
 }
 
 void setLockWaitAllowance(std::optional<std::chrono::milliseconds> total)

@@ -24,12 +24,33 @@ public:
     virtual bool waiting(std::chrono::milliseconds waited) = 0;
     // The wait ended: the lock came free, the time ran out or the wait was given up.
     virtual void waitEnded() = 0;
+    // The waits it watches are shown to someone who can give them up (a banner with its Cancelar):
+    // under WaitWhileShown they then need no time-out of their own.
+    virtual bool showsWaits() const { return false; }
 };
 
 // The observer of the calling thread's waits (nullptr: none, the waits only sleep). Connections of
 // other threads never call it.
 void setLockWaitObserver(LockWaitObserver* observer);
 LockWaitObserver* lockWaitObserver();
+
+// While one lives on the calling thread (work the operator stops with Cancelar: a run, an undo), a
+// wait that the thread's observer shows lasts as long as the lock is held: the statement's time-out
+// does not end it, only the observer giving it up or the thread's bound does. The wait is in sight
+// all along, with its seconds, and the work goes on when the lock goes, instead of failing at a
+// moment when the database may be free already. A wait nobody sees keeps its time-out.
+class WaitWhileShown {
+public:
+    WaitWhileShown();
+    ~WaitWhileShown();
+    WaitWhileShown(const WaitWhileShown&) = delete;
+    WaitWhileShown& operator=(const WaitWhileShown&) = delete;
+
+private:
+    bool m_before;
+};
+// Whether the calling thread's shown waits last while the lock is held (a WaitWhileShown lives).
+bool waitsWhileShown();
 
 // A bound for the calling thread on a lock another program holds too long: an unattended run
 // waits for one such lock once, not once per statement. Each wait of the thread lasts at most

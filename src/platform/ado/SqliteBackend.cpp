@@ -680,7 +680,21 @@ struct SqliteBackend::Impl {
         if (count == 0)
             d->busySince = now;
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - d->busySince);
-        std::optional<std::chrono::milliseconds> limit = d->busyLimit;
+        LockWaitObserver* observer = d->inObserver ? nullptr : lockWaitObserver();
+        // A wait shown to the operator, who can give it up, lasts while the lock is held
+        // (WaitWhileShown); its time is no part of the statement's own time to run.
+        const bool shown = observer && waitsWhileShown() && observer->showsWaits();
+        std::optional<std::chrono::milliseconds> limit = shown ? std::nullopt : d->busyLimit;
+        struct DeadlineAfterWait {
+            Impl* d;
+            bool shown;
+            std::chrono::steady_clock::time_point since;
+            ~DeadlineAfterWait()
+            {
+                if (shown && d->hasDeadline)
+                    d->deadline += std::chrono::steady_clock::now() - since;
+            }
+        } deadlineAfterWait{d, shown, now};
         // The thread's bound (an unattended run) is for one lock held too long: it caps this wait,
         // and only a wait that reaches it spends it. Waits that end with the lock taken, however
         // many, cost nothing.
@@ -695,7 +709,6 @@ struct SqliteBackend::Impl {
         const std::chrono::milliseconds remaining =
             limit ? *limit - waited : std::chrono::milliseconds::max();
         std::chrono::milliseconds pause;
-        LockWaitObserver* observer = d->inObserver ? nullptr : lockWaitObserver();
         if (observer) {
             d->waitObserved = true;
             if (!d->askObserver(*observer, waited)) {

@@ -2,6 +2,7 @@
 
 #include "common/CfgMasUsadas.h"
 #include "common/Dll_Display.h"
+#include "common/ui/CierreSinCuadros.h"
 #include "common/ui/Lbf_CtrlDisplay.h"
 #include "common/ui/Tema.h"
 #include "data/DB_Dll.h"
@@ -48,7 +49,10 @@ void alRecibirSenal(int)
 }
 
 // A request to end (the session closing, the service manager stopping us) closes the main
-// window as the operator would, so that the access log gets its exit time.
+// window as the operator would, so that the access log gets its exit time. Nobody is left to
+// answer a box: one open now is closed as its Esc closes it, and later messages go to the error
+// log. A run or an undo at work stops as its Cancelar stops it, and the window closes after it.
+// (The close is queued: the boxes closed here return into the code that opened them first.)
 void cerrarAlTerminar(QWidget& ventana)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSenales) != 0)
@@ -57,7 +61,8 @@ void cerrarAlTerminar(QWidget& ventana)
     QObject::connect(aviso, &QSocketNotifier::activated, &ventana, [&ventana] {
         char c = 0;
         [[maybe_unused]] const auto leidos = ::read(gSenales[1], &c, 1);
-        ventana.close();
+        CerrarSinCuadros();
+        QMetaObject::invokeMethod(&ventana, "close", Qt::QueuedConnection);
     });
     struct sigaction accion = {};
     accion.sa_handler = alRecibirSenal;

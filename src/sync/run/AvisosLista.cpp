@@ -60,15 +60,6 @@ void AvisosLista::nota(const QString& texto)
         m_notas << t;
 }
 
-void AvisosLista::notaMarca(const QString& texto)
-{
-    // "La columna PRECIO de lista.csv se lee con "." como separador decimal y no con ",", el habitual
-    // del origen: 3 de sus celdas ..."
-    static const QString kFin = QStringLiteral(", el habitual del origen");
-    const qsizetype fin = texto.indexOf(kFin);
-    nota(fin < 0 ? texto : texto.left(fin + kFin.size()) + u'.');
-}
-
 void AvisosLista::rechazo(const QString& error, bool fila)
 {
     Grupo grupo;
@@ -111,6 +102,12 @@ void AvisosLista::rechazo(const QString& error, bool fila)
         g.valores << valor;
     else
         g.masValores = true;
+}
+
+void AvisosLista::rechazosComoEn(const AvisosLista& antes)
+{
+    m_grupos = antes.m_grupos;
+    m_indice = antes.m_indice;
 }
 
 QStringList AvisosLista::lineas() const

@@ -20,13 +20,14 @@ QString AclaracionMarca(QChar marca);
 
 class AvisosLista {
 public:
-    // A note on how the file was read, said once.
+    // A note on how the file was read, said once and whole: a column read with a decimal mark other
+    // than its source's usual one says with it how many of its cells changed value for that, and one.
     void nota(const QString& texto);
-    // The note of a column read with a decimal mark other than its source's usual one: said by
-    // its first sentence (the report keeps the cells that decided it).
-    void notaMarca(const QString& texto);
     // A line of the list's report that counted as an error: `fila`, the rejection of a source row.
     void rechazo(const QString& error, bool fila);
+    // The rejections are again those of `antes` (a copy taken when a stretch of rows began, which
+    // the database undid: its rows are applied by the next run); the notes stay.
+    void rechazosComoEn(const AvisosLista& antes);
 
     // The notes, then the causes that rejected most, at most a few; one line counts the rest.
     QStringList lineas() const;

@@ -67,6 +67,12 @@ QString texto(const QString& t)
     return SQLValue(ado::Value(t), QStringLiteral("'"));
 }
 
+// A cause as a sentence of its own.
+QString conPunto(const QString& t)
+{
+    return t.endsWith(u'.') ? t : t + u'.';
+}
+
 // The price-list code as the family holds the list's header (in either layout, the layout as given
 // first when it holds both), so that the rows the run adds go under it; the code as given while no
 // header holds it.
@@ -208,12 +214,14 @@ void Sincronizacion::mostrarProgreso(const QString& celdas)
     // the window's counters above add up the whole run.
     const QString detalle =
         QStringLiteral("Inicio: ") + HoraInicio.time().toString(QStringLiteral("HH:mm:ss")) +
-        QStringLiteral("\r\nTranscurrido: ") + QString::number(minutos) + QStringLiteral(" minutos\r\n") +
-        QStringLiteral("Lista '") + ListaEnCurso + QStringLiteral("': Altas:") + numeroCorto(c.Altas) +
-        QStringLiteral(" Actualizados:") + numeroCorto(c.Actualizados) + QStringLiteral(" Sin Cambios:") +
-        numeroCorto(c.SinCambios) + QStringLiteral(", Regrabados = ") + numeroCorto(c.Regrabados) +
-        QStringLiteral(" Errores:") + numeroCorto(c.Errores) + QStringLiteral(" Leidos: ") +
-        QString::number(Leidos - m_leidosAntesDeLista) + QStringLiteral("\r\n") + celdas;
+        QStringLiteral("\r\nTranscurrido: ") +
+        (minutos == 1 ? QStringLiteral("1 minuto") : QString::number(minutos) + QStringLiteral(" minutos")) +
+        QStringLiteral("\r\n") + QStringLiteral("Lista '") + ListaEnCurso + QStringLiteral("': Altas:") +
+        numeroCorto(c.Altas) + QStringLiteral(" Actualizados:") + numeroCorto(c.Actualizados) +
+        QStringLiteral(" Sin Cambios:") + numeroCorto(c.SinCambios) + QStringLiteral(", Regrabados = ") +
+        numeroCorto(c.Regrabados) + QStringLiteral(" Errores:") + numeroCorto(c.Errores) +
+        QStringLiteral(" Leidos: ") + QString::number(Leidos - m_leidosAntesDeLista) +
+        QStringLiteral("\r\n") + celdas;
     m_progreso(detalle, QStringLiteral("Actualizando lista ") + ListaEnCurso);
 }
 
@@ -428,6 +436,10 @@ ResultadoSincronizacion Sincronizacion::CmdIniciar_Click(const PedidoSincronizac
     // The record of changes is written by the run itself while it runs (abrirRecepcion), and by the
     // triggers again once it ends, however it ends.
     const auto registroPorTriggers = qScopeGuard([] { stopChangeRecordStandIn(gDB().gCnn); });
+    // A wait for another program's lock that the window shows (its seconds, and Cancelar) lasts as
+    // long as the lock is held, and the run goes on when it goes: no time-out is said when the
+    // database may be free already. Unattended, the run's bound ends such a wait (VerificaConexion).
+    const ado::WaitWhileShown esperaALaVista;
     const std::uint64_t esperasAbandonadas = ado::lockWaitsGivenUp();
     if (!guardarPanel(pedido)) {
         // The operator stopped waiting for another program's lock: the run did not start.
@@ -622,6 +634,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
     c = ContadoresLista();
     m_leidosAntesDeLista = Leidos;
     m_falla.clear();
+    m_filasGrabadas = 0;
     m_fallaEnvio.clear();
     m_esperaCancelada = false;
     m_queEsperaba.clear();
@@ -869,6 +882,7 @@ void Sincronizacion::ejecutarLista(ResultadoLista& resultado, bool& cancelada)
         resultado.esperaCancelada = m_queEsperaba;
     }
     resultado.filas = filasLista;
+    resultado.filasGrabadas = m_falla.isEmpty() ? Leidos - m_leidosAntesDeLista : m_filasGrabadas;
     resultado.completa = leidaHastaElFinal && resultado.falla.isEmpty();
     resultado.leida = !cancelada || c.Altas + c.Actualizados + c.SinCambios + c.Errores > 0;
     cerrarReporte();
@@ -1157,6 +1171,8 @@ void Sincronizacion::abrirTransaccionFila()
     m_lote.desde.start();
     m_lote.filas = 0;
     m_lote.contadores = c;
+    m_lote.avisos = m_avisos;
+    m_lote.leidos = Leidos;
     revisarLecturasCompartidas();
     abrirVersionesTramo();
 }
@@ -1271,6 +1287,9 @@ void Sincronizacion::fallaBase(const QString& causa)
     if (!m_falla.isEmpty())
         return;
     ado::Connection& cn = gDB().gCnn;
+    // The rows ended before the stretch the fault undoes (statement by statement, before the row in
+    // course) stay written.
+    m_filasGrabadas = (m_lote.abierto ? m_lote.leidos : Leidos) - m_leidosAntesDeLista;
     if (m_lote.abierto) {
         m_lote.abierto = false;
         m_lote.historial.clear();
@@ -1291,6 +1310,7 @@ void Sincronizacion::fallaBase(const QString& causa)
         m_porGrabar.clear();
         m_clavesPorGrabar.clear();
         c = m_lote.contadores;
+        m_avisos.rechazosComoEn(m_lote.avisos);
     }
     m_falla = causa.trimmed().isEmpty() ? QStringLiteral("error de la base de datos") : causa.trimmed();
     const ado::Error* fallaVigilada = ado::databaseFault(cn.errors());
@@ -1299,12 +1319,18 @@ void Sincronizacion::fallaBase(const QString& causa)
         cancelarEspera(QStringLiteral("la base de datos, bloqueada por otra conexion"));
         return;
     }
-    reportar(m_filaActual ? m_filaActual->IDARTICULO : QString(),
-             m_filaActual ? m_filaActual->descripcion : QString(),
-             QStringLiteral("Lista interrumpida por un error de la base de datos: ") + m_falla);
+    // The list stops: no row of it is to blame, so none is rejected or named for it. What stays
+    // written is what its first rows did (the counters, taken back to the last commit), said with
+    // the cause in its report, in the message and (unattended) in the day's log.
+    const QString grabadas = TextoFilasGrabadas(m_filasGrabadas);
+    QString ruta;
+    GenTmp(AccionTmp::Escribir,
+           QStringLiteral("\t\tLista interrumpida por un error de la base de datos: ") + conPunto(m_falla) +
+               u' ' + grabadas,
+           QString(), ruta);
     mensaje(QStringLiteral("La sincronizacion de '") + ListaEnCurso +
-                QStringLiteral("' se interrumpio por un error de la base de datos: ") + m_falla +
-                QStringLiteral("\r\nLas filas no grabadas se aplicaran en la proxima sincronizacion."),
+                QStringLiteral("' se interrumpio por un error de la base de datos: ") + conPunto(m_falla) +
+                QStringLiteral("\r\n") + grabadas,
             16, QStringLiteral("Error de base de datos"));
 }
 
@@ -1371,7 +1397,7 @@ void Sincronizacion::avisarMarcaColumna(int i)
     // the window and the log of an unattended run).
     QString ruta;
     GenTmp(AccionTmp::Escribir, QStringLiteral("\t\t") + nota, QString(), ruta);
-    m_avisos.notaMarca(nota);
+    m_avisos.nota(nota);
 }
 
 void Sincronizacion::procesarFila(const QStringList& columnas, const std::vector<QVariant>& celdas)
@@ -1448,8 +1474,9 @@ bool Sincronizacion::atenderCarga(std::int64_t hechos, std::int64_t total)
     if (m_proximosEventos.hasExpired()) {
         const QString leido = total > 0 ? QStringLiteral("Leyendo el origen: %1%")
                                               .arg(std::min<std::int64_t>(100, hechos * 100 / total))
-                              : hechos > 0 ? QStringLiteral("Leyendo el origen: %1 filas").arg(hechos)
-                                           : QStringLiteral("Leyendo el origen...");
+                              : hechos == 1 ? QStringLiteral("Leyendo el origen: 1 fila")
+                              : hechos > 0  ? QStringLiteral("Leyendo el origen: %1 filas").arg(hechos)
+                                            : QStringLiteral("Leyendo el origen...");
         bool abortado = false;
         gCartel().CartelMostrar(abortado, ado::Value(ListaEnCurso), ado::Value(leido));
         if (abortado)
@@ -1480,6 +1507,16 @@ ResultadoSincronizacion SincronizarListas(const PedidoSincronizacion& pedido)
     lista.InicializarFormulario();
     Sincronizacion run(lista);
     return run.CmdIniciar_Click(pedido);
+}
+
+QString TextoFilasGrabadas(long n)
+{
+    if (n <= 0)
+        return QStringLiteral("No quedo grabada ninguna de sus filas: la proxima sincronizacion de la lista "
+                              "la aplica entera.");
+    return (n == 1 ? QStringLiteral("Lo que hizo con su primera fila quedo grabado")
+                   : QStringLiteral("Lo que hizo con sus primeras %1 filas quedo grabado").arg(n)) +
+           QStringLiteral("; la proxima sincronizacion de la lista aplica el resto.");
 }
 
 void FijarFilasPorTramo(int filas)

@@ -65,6 +65,9 @@ struct ResultadoLista {
     bool completa = false;
     QString falla;  // why the list is not complete, when a source or database error ended it
     long filas = 0; // rows the source gave
+    // Of them, the first rows whose outcome stays written: all of them, unless a fault of the
+    // database undid the stretch of rows it met (see ResultadoLista::falla).
+    long filasGrabadas = 0;
     // What the end of the list could not write though its rows are in (the reception's totals,
     // the list's date and counters, the changes owed to the points of sale), each as "no se pudo
     // <what>: <why>" joined by "; ": the next start completes it. Empty when all went through.
@@ -127,6 +130,10 @@ ResultadoSincronizacion SincronizarListas(const PedidoSincronizacion& pedido);
 // The demo job: synchronizes the demo list ("Proveedor Demo") into the open main database and
 // writes its statistics to `salida`. Returns 0 on success, 1 when the list was not run.
 int SincronizarDemo(QTextStream& salida);
+
+// How the message of a list that a fault ended part way says the rows whose outcome stays written
+// (its first `filas` rows, in the source's order), with what the next run of the list does.
+QString TextoFilasGrabadas(long filas);
 
 // Where a stretch of rows of the embedded database ends (see Sincronizacion::abrirTransaccionFila):
 // 0, the default, after 25 ms of rows; any other number after that many rows, so that a test knows
@@ -196,6 +203,8 @@ private:
         QElapsedTimer desde;
         int filas = 0;                     // rows ended in this stretch
         ContadoresLista contadores;        // the list's counters before the first row of the batch
+        AvisosLista avisos;                // and what it had rejected
+        long leidos = 0;                   // the run's rows read before the batch
         std::vector<ado::Value> historial; // history rows waiting for the commit, six values each
         long snapshots = 0; // articles whose snapshot rows wait for the commit (see actualizacionCompleta)
         // The articles the stretch copied and created (keys as m_articulos'): a stretch undone
@@ -265,8 +274,10 @@ private:
     bool UnidadEquivalenciaInformada = false;
     ContadoresLista c;
     QString m_reporte;
-    // A database fault (disk full, I/O error, lock time-out, ...) that ended the list in course.
+    // A database fault (disk full, I/O error, lock time-out, ...) that ended the list in course,
+    // and how many of the list's first rows stay written.
     QString m_falla;
+    long m_filasGrabadas = 0;
     // That fault was the operator giving up the wait for another program's lock (or the run's wait
     // for an undo): the list ends as cancelled; m_queEsperaba says what it waited for.
     bool m_esperaCancelada = false;

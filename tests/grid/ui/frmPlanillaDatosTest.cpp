@@ -20,12 +20,14 @@
 #include <QMenu>
 #include <QMetaMethod>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 namespace corvina::test {
 namespace {
@@ -459,6 +461,47 @@ TEST_F(frmPlanillaDatosTest, AmountsShowRegionalAndRightAlignedAndNoTextIsCutWhi
     const QString texto = tabla->model()->index(0, descripcion).data().toString();
     EXPECT_GE(tabla->columnWidth(descripcion), tabla->fontMetrics().horizontalAdvance(texto))
         << texto.toStdString();
+}
+
+} // namespace
+} // namespace corvina::test
+
+namespace corvina::test {
+namespace {
+
+// Kept larger than this screen (a larger screen's size, or one the frame made grow): the data sheet
+// opens with its whole frame on the screen, fitted as it shows and again once a window manager has
+// framed it, so that its last line is in sight. On a real display (CORVINA_CAPTURA) the screen as
+// the user sees it.
+TEST_F(frmPlanillaDatosTest, AKeptSizeLargerThanTheScreenOpensWithItsWholeFrameOnIt)
+{
+    const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        auto v = abrir();
+        QApplication::processEvents();
+        v->resize(pantalla.width() + 300, pantalla.height() + 200);
+        v->move(pantalla.left() + 40, pantalla.top() + 30);
+        v->accept(); // keeps its place and size
+    }
+    auto v = abrir();
+    // A window manager frames it within moments (none running: its frame is none).
+    QWindow* ventana = v->windowHandle();
+    ASSERT_NE(ventana, nullptr);
+    waitUntil(
+        [&] {
+            QApplication::processEvents();
+            return !ventana->frameMargins().isNull();
+        },
+        2000);
+    QTest::qWait(600);
+    EXPECT_TRUE(pantalla.contains(v->frameGeometry()))
+        << v->frameGeometry().x() << "," << v->frameGeometry().y() << " " << v->frameGeometry().width() << "x"
+        << v->frameGeometry().height() << " on " << pantalla.width() << "x" << pantalla.height();
+    EXPECT_GE(v->frameGeometry().width(), pantalla.width() - 50) << "it was made smaller than the screen";
+    if (QGuiApplication::platformName() == QLatin1String("xcb") &&
+        !qEnvironmentVariableIsEmpty("CORVINA_CAPTURA"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            qEnvironmentVariable("CORVINA_CAPTURA") + QStringLiteral("/planilla_ajustada_a_la_pantalla.png"));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace ado;
 
@@ -20,6 +21,8 @@ struct Observer : LockWaitObserver {
     int calls = 0;
     int ended = 0;
     std::chrono::milliseconds last{0};
+    bool shows = false;
+    bool showsWaits() const override { return shows; }
     bool waiting(std::chrono::milliseconds waited) override
     {
         ++calls;
@@ -110,6 +113,55 @@ TEST_F(LockWait, TheTimeOutStillBoundsAWaitTheObserverNeverGivesUp)
     EXPECT_EQ(e.nativeError, 1205);
     EXPECT_GT(observer.calls, 1) << "the observer is asked all along the wait";
     EXPECT_EQ(observer.ended, 1);
+}
+
+// Work the operator stops with Cancelar (WaitWhileShown): a wait its observer shows lasts past the
+// time-out for as long as the lock is held, and its time is none of the statement's own time to run;
+// a wait nobody is shown, or outside such work, keeps its time-out.
+TEST_F(LockWait, AWaitShownDuringWorkThatCanBeCancelledLastsPastTheTimeOutUntilTheLockGoes)
+{
+    waiter.setCommandTimeout(1);
+    struct Caso {
+        const char* nombre;
+        bool trabajo;
+        bool muestra;
+        bool esperaPasadoElTiempo;
+    };
+    for (const Caso& caso : {Caso{"shown during work", true, true, true}, Caso{"unseen", true, false, false},
+                             Caso{"outside work", false, true, false}}) {
+        SCOPED_TRACE(caso.nombre);
+        observer.shows = caso.muestra;
+        observer.calls = 0;
+        // The lock goes once the wait has lasted twice the time-out.
+        observer.onWaiting = [&](std::chrono::milliseconds waited) {
+            if (waited >= std::chrono::milliseconds(2000))
+                holder.executeNative(QStringLiteral("ROLLBACK"));
+            return true;
+        };
+        waiter.errors().clear();
+        {
+            std::optional<WaitWhileShown> trabajo;
+            if (caso.trabajo)
+                trabajo.emplace();
+            EXPECT_EQ(waitsWhileShown(), caso.trabajo);
+            waiter.execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+        }
+        EXPECT_FALSE(waitsWhileShown());
+        if (caso.esperaPasadoElTiempo) {
+            EXPECT_EQ(waiter.errors().count(), 0) << waiter.errors().descriptions().toStdString();
+            EXPECT_GE(observer.last, std::chrono::milliseconds(2000));
+            EXPECT_EQ(count(), 1);
+        } else {
+            ASSERT_EQ(waiter.errors().count(), 1);
+            EXPECT_EQ(waiter.errors().first().nativeError, 1205);
+            EXPECT_EQ(count(), 0);
+        }
+        // The other program takes the lock again for the next case.
+        holder.executeNative(QStringLiteral("ROLLBACK"));
+        holder.errors().clear();
+        waiter.executeNative(QStringLiteral("DELETE FROM t"));
+        ASSERT_EQ(holder.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements, 0);
+    }
 }
 
 TEST_F(LockWait, TheWaitingConnectionRefusesWhatTheObserverRunsOnIt)

@@ -242,23 +242,25 @@ TEST_F(AvisosListaTest, TheCodePageOfATableThatNamesNoneIsSaid)
     EXPECT_TRUE(reporte(r).contains(QStringLiteral("\t\t") + nota)) << reporte(r).toStdString();
 }
 
-// A column read with the mark other than its source's usual one: its first sentence beside the
-// counters, the cells that decided it in the report.
-TEST_F(AvisosListaTest, AColumnReadWithTheOtherDecimalMarkIsSaid)
+// A column read with the mark other than its source's usual one: said whole beside the counters as
+// in the report, with how many of its cells change value for it and one of them.
+TEST_F(AvisosListaTest, AColumnReadWithTheOtherDecimalMarkIsSaidWhole)
 {
     const ResultadoLista r = correr(QStringLiteral("lista.csv"), "CODIGO;DESCRIPCION;PRECIO\r\n"
                                                                  "T1;Uno;12.5\r\n"
                                                                  "T2;Dos;0.75\r\n"
                                                                  "T3;Tres;1.250\r\n");
     EXPECT_EQ(r.contadores.Altas, 3);
-    EXPECT_EQ(r.avisos,
-              QStringList{"La columna PRECIO de lista.csv se lee con \".\" como separador decimal y no "
-                          "con \",\", el habitual del origen."});
+    ASSERT_EQ(r.avisos.size(), 1);
     EXPECT_EQ(r.notasLectura, 1);
+    const QString& nota = r.avisos.at(0);
     EXPECT_TRUE(
-        reporte(r).contains(QStringLiteral("\t\tLa columna PRECIO de lista.csv se lee con \".\" como "
-                                           "separador decimal y no con \",\", el habitual del origen: ")))
-        << reporte(r).toStdString();
+        nota.startsWith(QStringLiteral("La columna PRECIO de lista.csv se lee con \".\" como separador "
+                                       "decimal y no con \",\", el habitual del origen: 2 de sus celdas")))
+        << nota.toStdString();
+    EXPECT_TRUE(nota.endsWith(QStringLiteral("que cambian de valor con ese separador (como \"1.250\").")))
+        << nota.toStdString();
+    EXPECT_TRUE(reporte(r).contains(QStringLiteral("\t\t") + nota)) << reporte(r).toStdString();
 }
 
 // The lines themselves: notes first, each once; then the causes, most rows first, a few values
@@ -325,16 +327,15 @@ TEST(AvisosLista, GroupsCountsAndShortensWhatItIsTold)
     AvisosLista notas;
     notas.nota(
         QStringLiteral("La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos."));
-    notas.notaMarca(
-        QStringLiteral("La columna PRECIO de lista.csv se lee con \".\" como separador decimal y no "
-                       "con \",\", el habitual del origen: 3 de sus celdas solo son importes asi."));
+    notas.nota(QStringLiteral("La columna PRECIO de lista.csv se lee con \".\" como separador decimal y no "
+                              "con \",\", el habitual del origen: 3 de sus celdas solo son importes asi."));
     notas.nota(
         QStringLiteral("La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos."));
     notas.rechazo(QStringLiteral("Precio no numerico: 12.50") + AclaracionMarca(u','), true);
     EXPECT_EQ(notas.lineas(),
               (QStringList{"La tabla lista.dbf no dice en que pagina de codigos estan escritos sus textos.",
                            "La columna PRECIO de lista.csv se lee con \".\" como separador decimal y no con "
-                           "\",\", el habitual del origen.",
+                           "\",\", el habitual del origen: 3 de sus celdas solo son importes asi.",
                            "1 fila rechazada: Precio no numerico (12.50; la columna se lee con \",\" como "
                            "separador decimal)"}));
 }

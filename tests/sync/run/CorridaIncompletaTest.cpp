@@ -7,6 +7,7 @@
 #include "common/FechaServidor.h"
 #include "data/CodigoDisposiciones.h"
 #include "platform/ado/ErrorNumbers.h"
+#include "platform/ado/LockWait.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/DesktopOpener.h"
 #include "pricing/RecepcionesPrecios.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSysInfo>
 
 #include <cstdlib>
@@ -284,7 +286,13 @@ TEST_F(CorridaIncompletaTest, ADiskFullPartWayEndsTheListAndTheNextRunCompletesI
     ASSERT_EQ(r.listas.size(), 1u);
     EXPECT_FALSE(r.listas[0].completa);
     EXPECT_TRUE(r.listas[0].falla.contains(QLatin1String("disk is full"))) << r.listas[0].falla.toStdString();
-    EXPECT_TRUE(reporte(r).contains(QLatin1String("Lista interrumpida por un error de la base de datos")))
+    // No row is rejected for it: the report says what stays, and that the next run applies the rest.
+    EXPECT_EQ(r.listas[0].contadores.Errores, 0);
+    EXPECT_TRUE(
+        reporte(r).contains(QStringLiteral("\t\tLista interrumpida por un error de la base de datos: ")))
+        << reporte(r).toStdString();
+    EXPECT_EQ(r.listas[0].filasGrabadas, articulosDeLaLista());
+    EXPECT_TRUE(reporte(r).contains(TextoFilasGrabadas(r.listas[0].filasGrabadas)))
         << reporte(r).toStdString();
     // The rows after the fault were not read; those of the open stretch were undone whole.
     EXPECT_LT(articulosDeLaLista(), 6);
@@ -305,6 +313,60 @@ TEST_F(CorridaIncompletaTest, ADiskFullPartWayEndsTheListAndTheNextRunCompletesI
     EXPECT_EQ(leer(QStringLiteral("SELECT IDARTICULO FROM V_MA_ARTICULOS WHERE CODIGOARTPROVEEDOR = '%1'")
                        .arg(FmtCodigo(QStringLiteral("P-12"), 25))),
               FmtCodigo(QStringLiteral("12"), 25));
+}
+
+// Another program's lock held past the time-out where nobody sees the wait (an unattended run, which
+// waits for one such lock once): the run stops at that time-out and says so then, with nothing of it
+// written; it never waits again and says the old time-out once the database is free. (The watcher
+// stands for the other program letting the lock go at the run's next wait.)
+TEST_F(CorridaIncompletaTest, ALockHeldPastTheTimeOutStopsTheRunThereWhileItIsStillHeld)
+{
+    origen(3);
+    class SueltaEnLaSegundaEspera : public ado::LockWaitObserver {
+    public:
+        explicit SueltaEnLaSegundaEspera(ado::Connection& otro) : m_otro(otro) {}
+        bool waiting(std::chrono::milliseconds esperado) override
+        {
+            if (esperado < m_ultima)
+                ++esperas;
+            m_ultima = esperado;
+            if (esperas >= 2 && !soltada) {
+                m_otro.executeNative(QStringLiteral("ROLLBACK"));
+                soltada = true;
+            }
+            return true;
+        }
+        void waitEnded() override {}
+        int esperas = 1;
+        bool soltada = false;
+
+    private:
+        ado::Connection& m_otro;
+        std::chrono::milliseconds m_ultima{0};
+    };
+    ado::Connection otro;
+    ASSERT_TRUE(otro.open(base.connectionString()));
+    ASSERT_EQ(otro.executeNative(QStringLiteral("BEGIN IMMEDIATE")).failedStatements, 0);
+    SueltaEnLaSegundaEspera vigia(otro);
+    ado::setLockWaitAllowance(std::chrono::milliseconds(1000));
+    ado::setLockWaitObserver(&vigia);
+    const auto restaurar = qScopeGuard([&] {
+        ado::setLockWaitObserver(nullptr);
+        ado::setLockWaitAllowance(std::nullopt);
+        if (!vigia.soltada)
+            otro.executeNative(QStringLiteral("ROLLBACK"));
+    });
+    const ResultadoSincronizacion r = correr();
+    EXPECT_FALSE(vigia.soltada) << "the run waited again after the time-out";
+    ASSERT_EQ(r.listas.size(), 1u);
+    EXPECT_FALSE(r.listas[0].completa);
+    EXPECT_TRUE(r.listas[0].falla.contains(QLatin1String("No se pudo registrar la recepcion de precios")))
+        << r.listas[0].falla.toStdString();
+    EXPECT_TRUE(r.listas[0].falla.contains(QStringLiteral("siguió bloqueada por otra conexión")))
+        << r.listas[0].falla.toStdString();
+    EXPECT_EQ(r.NroTransmision, 0);
+    EXPECT_EQ(r.listas[0].contadores.Errores, 0);
+    EXPECT_EQ(articulosDeLaLista(), 0);
 }
 
 TEST_F(CorridaIncompletaTest, ACodeTakenByAnotherWriterGivesTheArticleTheNextFreeOne)

@@ -463,8 +463,10 @@ TEST_F(SincronizacionTest, ATransactionTheDatabaseUndoesEndsTheListUnfinished)
         << "no row is read after the database failed";
     QFile reporte(l.reporte);
     ASSERT_TRUE(reporte.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(
-        QString::fromUtf8(reporte.readAll()).contains(QStringLiteral("\tDeshace\tLista interrumpida")));
+    // No row is rejected or named for it: the report says the list stopped, and what stays.
+    EXPECT_EQ(l.contadores.Errores, 0);
+    EXPECT_TRUE(QString::fromUtf8(reporte.readAll())
+                    .contains(QStringLiteral("\t\tLista interrumpida por un error de la base de datos: ")));
 
     base.connection().executeNative(QStringLiteral("DROP TRIGGER deshace_alta"));
     EXPECT_TRUE(correr(QStringLiteral("Deshace")).listas.at(0).completa);

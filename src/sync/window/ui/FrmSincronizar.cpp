@@ -3,10 +3,13 @@
 #include "grid/ui/frmPlanillaDatos.h"
 
 #include "common/Archivos.h"
+#include "common/Dll_Display.h"
 #include "common/FechaServidor.h"
 #include "common/Programas.h"
+#include "common/ui/CierreSinCuadros.h"
 #include "common/ui/EstadoFormularioVentana.h"
 #include "common/ui/Lbf_CtrlDisplay.h"
+#include "common/ui/SeleccionActual.h"
 #include "common/ui/Tema.h"
 #include "controls/ui/VozuDiv.h"
 #include "data/DB_Dll.h"
@@ -44,6 +47,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
@@ -313,12 +317,17 @@ QWidget* FrmSincronizar::crearPestanaListas()
     LvwDiario->setColumnHidden(1, true); // the name is already in the first column
     connect(LvwDiario, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { LvwDiario_ItemClick(item); });
-    // The keyboard moves the selection too: the panel follows it. The focus alone makes the
-    // first row current without selecting it: that chooses no list.
-    connect(LvwDiario, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* actual) {
+    // The keyboard moves the selection too, and any key selects the row it leaves current (Home
+    // on the first row as well): the panel follows it. The focus alone makes the first row current
+    // without selecting it: that chooses no list.
+    SeleccionarConElActual(*LvwDiario);
+    const auto seguirSeleccion = [this] {
+        QTreeWidgetItem* actual = LvwDiario->currentItem();
         if (actual && actual->isSelected() && actual->text(0) != lblTitulo->text())
             LvwDiario_ItemClick(actual);
-    });
+    };
+    connect(LvwDiario, &QTreeWidget::currentItemChanged, this, seguirSeleccion);
+    connect(LvwDiario, &QTreeWidget::itemSelectionChanged, this, seguirSeleccion);
     connect(LvwDiario, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int columna) {
         if (columna != 0 || !item)
             return;
@@ -987,8 +996,29 @@ void FrmSincronizar::Form_Unload()
 
 void FrmSincronizar::closeEvent(QCloseEvent* evento)
 {
+    // A close while a run or an undo works (the operator's, or the session ending) stops it as
+    // Cancelar does, with nobody left to answer a box; the window closes once the work has ended,
+    // and the session's end is recorded then (the work's connection stays open until it stops).
+    if (m_trabajando) {
+        m_cerrarAlTerminar = true;
+        CerrarSinCuadros();
+        mCancelar = true;
+        if (m_corrida)
+            m_corrida->cancelar();
+        if (auto* cartel = dynamic_cast<Lbf_CtrlDisplay*>(gCartel().vista()))
+            cartel->presionarCancelar();
+        evento->ignore();
+        return;
+    }
     Form_Unload();
     evento->accept();
+}
+
+void FrmSincronizar::trabajoTerminado()
+{
+    m_trabajando = false;
+    if (m_cerrarAlTerminar)
+        QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
 }
 
 // --- List of lists and the panel of the selected list -------------------------------------
@@ -1224,6 +1254,11 @@ void FrmSincronizar::CmdIniciar_Click()
         lblContadores->setText(cantidad);
     });
     m_corrida = &corrida;
+    m_trabajando = true;
+    const auto terminado = qScopeGuard([this] {
+        m_corrida = nullptr;
+        trabajoTerminado();
+    });
     mCancelar = false;
     CmdIniciar->setEnabled(false);
     CmdCancelar->setEnabled(true);
@@ -1235,6 +1270,9 @@ void FrmSincronizar::CmdIniciar_Click()
     const std::uint64_t esperasAbandonadas = ado::lockWaitsGivenUp();
     const ResultadoSincronizacion r = corrida.CmdIniciar_Click(pedido);
     m_corrida = nullptr;
+    // (The run puts back, as it ends, the message service it found.)
+    if (m_cerrarAlTerminar)
+        CerrarSinCuadros();
     CmdCancelar->setEnabled(false);
     CmdIniciar->setEnabled(true);
     // A wait for another program's lock given up before any list (the panel's save, the
@@ -1255,31 +1293,56 @@ void FrmSincronizar::CmdIniciar_Click()
 
 namespace {
 
-// Where the list a cancel stopped stands: it keeps what it applied and is not marked as
-// synchronized; running it again applies the rest. Empty when no list stopped part way.
+// "1 fila", "3 filas".
+QString Filas(long n)
+{
+    return n == 1 ? QStringLiteral("1 fila") : QStringLiteral("%1 filas").arg(n);
+}
+
+// Where the lists a cancel or a fault stopped part way stand: each keeps what it applied and is not
+// marked as synchronized; running it again applies the rest. Empty when no list stopped part way.
 QString TextoListaDetenida(const ResultadoSincronizacion& r)
 {
+    QStringList lineas;
+    // A fault of the database, or of a source while its rows were read, ended the list (its message
+    // said why): no row of it was rejected for that.
+    for (const ResultadoLista& l : r.listas) {
+        if (!l.iniciada || l.completa || l.falla.isEmpty() || !l.esperaCancelada.isEmpty())
+            continue;
+        const long grabadas = l.filasGrabadas;
+        lineas << (grabadas == 0
+                       ? QStringLiteral(
+                             "'%1' se interrumpio por un error antes de grabar su primera fila: no "
+                             "se grabo nada de ella.")
+                             .arg(l.lista)
+                       : QStringLiteral("'%1' se interrumpio por un error tras grabar sus primeras %2 y no "
+                                        "queda como sincronizada: vuelva a sincronizarla para aplicar el "
+                                        "resto.")
+                             .arg(l.lista, Filas(grabadas)));
+    }
     if (!r.cancelada || r.listas.empty())
-        return QString();
+        return lineas.join(u'\n');
     const ResultadoLista& ultima = r.listas.back();
     if (ultima.completa || !ultima.falla.isEmpty())
-        return QString();
+        return lineas.join(u'\n');
     // Stopped while its source was loaded.
-    if (!ultima.iniciada)
-        return QStringLiteral("'%1' se detuvo mientras se leia su origen: no se grabo nada de ella.")
-            .arg(ultima.lista);
+    if (!ultima.iniciada) {
+        lineas << QStringLiteral("'%1' se detuvo mientras se leia su origen: no se grabo nada de ella.")
+                      .arg(ultima.lista);
+        return lineas.join(u'\n');
+    }
     const QString espera = ultima.esperaCancelada.isEmpty()
                                ? QString()
                                : QStringLiteral(" mientras esperaba a ") + ultima.esperaCancelada;
     if (ultima.filas == 0)
-        return QStringLiteral("'%1' se detuvo antes de su primera fila%2: no se grabo nada de ella.")
-            .arg(ultima.lista, espera);
-    return QStringLiteral(
-               "'%1' se detuvo tras %2 filas%3 y no queda como sincronizada: vuelva a sincronizarla "
-               "para aplicar el resto.")
-        .arg(ultima.lista)
-        .arg(ultima.filas)
-        .arg(espera.isEmpty() ? QString() : espera + QLatin1Char(','));
+        lineas << QStringLiteral("'%1' se detuvo antes de su primera fila%2: no se grabo nada de ella.")
+                      .arg(ultima.lista, espera);
+    else
+        lineas << QStringLiteral("'%1' se detuvo tras %2%3 y no queda como sincronizada: vuelva a "
+                                 "sincronizarla para aplicar el resto.")
+                      .arg(ultima.lista, Filas(ultima.filas),
+                           espera.isEmpty() ? QString() : espera + QLatin1Char(','));
+    return lineas.join(u'\n');
 }
 
 // 'A', 'A' y 'B', 'A', 'B' y 'C'.

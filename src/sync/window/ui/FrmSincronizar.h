@@ -263,6 +263,10 @@ private:
     int m_pestanaAnterior = 0;
     RegistroLista m_registro;
     Sincronizacion* m_corrida = nullptr; // while a run goes on
+    // A run or an undo works; a close asked for meanwhile stopped it and is done once it has ended.
+    bool m_trabajando = false;
+    bool m_cerrarAlTerminar = false;
+    void trabajoTerminado();
     std::unique_ptr<sources::SourceDatabase> mCnnOrigen;
     bool m_sincronizando = false; // model and view being copied: no handler runs
     bool m_descargada = false;

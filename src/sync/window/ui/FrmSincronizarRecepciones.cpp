@@ -5,7 +5,9 @@
 
 #include "common/Configuracion.h"
 #include "common/Dll_Display.h"
+#include "common/ui/SeleccionActual.h"
 #include "grid/ModExportarExcel.h"
+#include "platform/ado/LockWait.h"
 #include "platform/system/AppInfo.h"
 #include "platform/system/Dialogs.h"
 #include "pricing/AnulacionRecepcion.h"
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace corvina::sync {
@@ -51,6 +54,8 @@ QWidget* FrmSincronizar::crearPestanaEspeciales()
     LstImportacion->setObjectName(QStringLiteral("LstImportacion"));
     // The number fills the first 8 characters of each line: a fixed pitch keeps the lines aligned.
     LstImportacion->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The row the keyboard leaves current is the one "Ver Detalle" and ANULAR act on.
+    SeleccionarConElActual(*LstImportacion);
     col->addWidget(LstImportacion, 1);
     auto* botones = new QHBoxLayout;
     CmdDetalle = new QPushButton(QStringLiteral("Ver Detalle de los cambios de precio"), pagina);
@@ -187,6 +192,10 @@ void FrmSincronizar::CmdAnular_Click()
     // lets the window's events in and stops at a press of Cancelar. A wait for another program's
     // lock shows in the banner too, and Cancelar gives it up.
     const QString anulando = QStringLiteral("Anulando la sincronizacion ") + QString::number(numero);
+    // Such a wait lasts as long as the lock is held, and the undo goes on when it goes.
+    const ado::WaitWhileShown esperaALaVista;
+    m_trabajando = true;
+    const auto terminado = qScopeGuard([this] { trabajoTerminado(); });
     gCartel().CartelInicio(titulo, true);
     bool cancelado = false;
     gCartel().CartelMostrar(cancelado, ado::Value(anulando), ado::Value(QString()),
@@ -195,13 +204,23 @@ void FrmSincronizar::CmdAnular_Click()
     const pricing::ResultadoAnulacion r =
         pricing::AnularRecepcion(numero, columna, [&anulando](long hechos, long total) {
             bool detener = false;
-            gCartel().CartelMostrar(detener, ado::Value(anulando),
-                                    ado::Value(QStringLiteral("%1 de %2 articulos").arg(hechos).arg(total)));
+            gCartel().CartelMostrar(
+                detener, ado::Value(anulando),
+                ado::Value(QStringLiteral("%1 de %2 %3")
+                               .arg(hechos)
+                               .arg(total)
+                               .arg(total == 1 ? QStringLiteral("articulo") : QStringLiteral("articulos"))));
             // (A press taken while the banner let events in counts at once.)
             return !detener && !gCartel().Cancelado();
         });
     const bool esperaCancelada = gCartel().Cancelado() && !r.ok && !r.cancelada && !r.rechazada;
     gCartel().CartelCerrar();
+    // What an undo that stopped part way keeps: the stretches it committed, counted.
+    const QString grabado = QStringLiteral("articulos devueltos a su precio anterior: %1; filas de listas de "
+                                           "precios devueltas: %2; articulos dados de alta borrados: %3")
+                                .arg(r.articulosGrabados)
+                                .arg(r.filasGrabadas)
+                                .arg(r.creadosGrabados);
     if (r.ok)
         dialogs().message(pricing::MensajeAnulacion(numero, r), MsgStyle::Information, titulo);
     else if (r.cancelada)
@@ -212,16 +231,20 @@ void FrmSincronizar::CmdAnular_Click()
         // The operator gave up a wait for another program's lock: a cancel, said as such.
         dialogs().message(
             QStringLiteral("Se detuvo la anulacion de la sincronizacion ") + QString::number(numero) +
-                QStringLiteral(" mientras esperaba a la base de datos, bloqueada por otra conexion.") +
+                QStringLiteral(" mientras esperaba a la base de datos, bloqueada por otra "
+                               "conexion.") +
                 kCrLf +
-                (r.parcial ? QStringLiteral("Lo anulado hasta aqui quedo grabado y la sincronizacion "
-                                            "no se marco como anulada: anulela de nuevo para "
-                                            "completarla.")
+                (r.parcial ? QStringLiteral("Lo anulado hasta ahi quedo grabado (") + grabado +
+                                 QStringLiteral(") y la sincronizacion no se marco como anulada: "
+                                                "anulela de nuevo para completarla.")
                            : QStringLiteral("No se cambio nada.")),
             MsgStyle::Information, titulo);
     else
-        dialogs().message(QStringLiteral("No se pudo completar la anulacion.") + kCrLf + r.error,
-                          MsgStyle::Exclamation, titulo);
+        // (Its cause says that a part of it stays; what that part is follows.)
+        dialogs().message(
+            QStringLiteral("No se pudo completar la anulacion.") + kCrLf + r.error +
+                (r.parcial ? kCrLf + QStringLiteral("Quedo grabado: ") + grabado + u'.' : QString()),
+            MsgStyle::Exclamation, titulo);
 }
 
 void FrmSincronizar::CmdBuscarExcel_Click()

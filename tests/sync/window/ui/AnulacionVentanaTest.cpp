@@ -38,6 +38,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace corvina::test {
 namespace {
@@ -435,6 +436,72 @@ TEST_F(AnulacionVentanaTest, AFullDiskStopsTheUndoInSpanishAndTheNextUndoComplet
     EXPECT_EQ(estado(), alPrincipio);
 }
 
+// The row the keyboard leaves current is the selected one, whatever the key: in a list of one
+// reception, Home or Down (which move nothing) leave it selected, and ANULAR asks for that one. In
+// the list of lists, Home on its first row selects it and its panel follows.
+TEST_F(AnulacionVentanaTest, TheRowTheKeyboardLeavesCurrentIsTheSelectedOneForEveryKey)
+{
+    filas(QStringLiteral("f.csv"), QStringLiteral("F"), 2, QStringLiteral("10"));
+    listaCsv(QStringLiteral("Lista F"), QStringLiteral("211000909"), QStringLiteral("f.csv"));
+    const int n = correr(QStringLiteral("Lista F"));
+    ventana->SSTab1->setCurrentIndex(3);
+    QApplication::processEvents();
+    QListWidget* lista = ventana->LstImportacion;
+    ASSERT_EQ(lista->count(), 1);
+    for (const Qt::Key tecla : {Qt::Key_Home, Qt::Key_Down, Qt::Key_End}) {
+        SCOPED_TRACE(QTest::toString(tecla));
+        lista->clearSelection();
+        lista->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+        ASSERT_FALSE(lista->item(0)->isSelected());
+        lista->setFocus();
+        QTest::keyClick(lista, tecla);
+        EXPECT_TRUE(lista->item(0)->isSelected());
+        dialogos->expectInput(std::nullopt, QStringLiteral("numero ") + QString::number(n))
+            .expectMessage(AnswerOK, QStringLiteral("no se anula"));
+        ventana->CmdAnular->click();
+        EXPECT_EQ(dialogos->pending(), 0u);
+    }
+
+    ventana->SSTab1->setCurrentIndex(0);
+    QApplication::processEvents();
+    QTreeWidget* listas = ventana->LvwDiario;
+    listas->clearSelection();
+    listas->setCurrentItem(listas->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+    listas->setFocus();
+    QTest::keyClick(listas, Qt::Key_Home);
+    ASSERT_TRUE(listas->topLevelItem(0)->isSelected());
+    EXPECT_EQ(ventana->lblTitulo->text(), listas->topLevelItem(0)->text(0));
+}
+
+// An undo that a fault stops after some of its steps were committed says how much stays given back:
+// the articles whose prices are back, counted as the database holds them (the step it was in is
+// undone), and the next undo completes it.
+TEST_F(AnulacionVentanaTest, AnUndoStoppedPartWaySaysHowMuchItHadGivenBack)
+{
+    filas(QStringLiteral("e.csv"), QStringLiteral("E"), 6, QStringLiteral("10"));
+    listaCsv(QStringLiteral("Lista E"), QStringLiteral("211000908"), QStringLiteral("e.csv"));
+    correr(QStringLiteral("Lista E"));
+    const QStringList alPrincipio = estado();
+    filas(QStringLiteral("e.csv"), QStringLiteral("E"), 6, QStringLiteral("12.5"));
+    const int recepcion = correr(QStringLiteral("Lista E"));
+    pricing::FijarFilasPorPasoAnulacion(1);
+    const auto pasos = qScopeGuard([] { pricing::FijarFilasPorPasoAnulacion(0); });
+    // The fourth article's price cannot be written back.
+    base.connection().executeNative(QStringLiteral(
+        "CREATE TRIGGER no_devuelve BEFORE UPDATE OF COSTO ON V_MA_ARTICULOS WHEN OLD.DESCRIPCION = "
+        "'Articulo E 4' AND NEW.COSTO = 10 BEGIN SELECT RAISE(ABORT, 'precio bloqueado'); END"));
+    const QString fallo = anular(recepcion, QStringLiteral("No se pudo completar la anulacion."));
+    const long devueltos = base.count(QStringLiteral("V_MA_ARTICULOS"),
+                                      QStringLiteral("DESCRIPCION LIKE 'Articulo E %' AND COSTO = 10"));
+    EXPECT_LT(devueltos, 6);
+    EXPECT_TRUE(fallo.contains(
+        QStringLiteral("Quedo grabado: articulos devueltos a su precio anterior: %1;").arg(devueltos)))
+        << fallo.toStdString();
+    base.connection().executeNative(QStringLiteral("DROP TRIGGER no_devuelve"));
+    anular(recepcion, QStringLiteral("anulada"));
+    EXPECT_EQ(estado(), alPrincipio);
+}
+
 // A reception's undo gives back only the rows that still hold what it wrote. List A changes R-1 and
 // R-2 and leaves R-3 as it was; another program then changes R-2's and R-3's cost: the undo puts R-1
 // back, leaves R-2 (named: it changed since) and R-3 (A never changed it), and is not exact. A
@@ -767,6 +834,55 @@ TEST_F(AnulacionVentanaTest, TheUndoShowsItsProgressInTheBannerAndCancelStopsItB
 
     anular(n, QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion."));
     EXPECT_TRUE(pricing::RecepcionAnulada(n));
+    EXPECT_EQ(estado(), antes);
+}
+
+// Closing the window while an undo works (the operator's close box, or the session ending) stops it
+// between two steps as Cancelar does: what it did stays, no box is shown, the window closes once
+// it has stopped, and the next undo completes it.
+TEST_F(AnulacionVentanaTest, ClosingTheWindowDuringAnUndoStopsItAsCancelarDoesAndThenCloses)
+{
+    instalarCartelQt();
+    const auto sinCartel = qScopeGuard([] {
+        setFabricaVistaCartel(nullptr);
+        ado::setLockWaitObserver(nullptr);
+    });
+    filas(QStringLiteral("g.csv"), QStringLiteral("G"), 6, QStringLiteral("100"));
+    listaCsv(QStringLiteral("Lista G"), QStringLiteral("211000910"), QStringLiteral("g.csv"));
+    const QStringList antes = estado();
+    const int n = correr(QStringLiteral("Lista G"));
+    const QStringList corrida = estado();
+    pricing::FijarFilasPorPasoAnulacion(1);
+    const auto pasos = qScopeGuard([] { pricing::FijarFilasPorPasoAnulacion(0); });
+    ventana->SSTab1->setCurrentIndex(3);
+    QApplication::processEvents();
+    ventana->LstImportacion->setCurrentRow(0);
+    ASSERT_EQ(pricing::NumeroDeLinea(ventana->LstImportacion->item(0)->text()), n);
+    QTimer prueba;
+    prueba.setInterval(0);
+    bool cerrada = false;
+    QObject::connect(&prueba, &QTimer::timeout, [&] {
+        auto* cartel = dynamic_cast<Lbf_CtrlDisplay*>(gCartel().vista());
+        if (cerrada || !cartel || !cartel->LblCtrol[1]->text().startsWith(QLatin1String("1 de ")))
+            return;
+        cerrada = true;
+        ventana->close();
+    });
+    prueba.start();
+    dialogos->expectInput(QStringLiteral("ANULAR"), QStringLiteral("numero ") + QString::number(n));
+    ventana->CmdAnular->click();
+    prueba.stop();
+    ASSERT_TRUE(cerrada);
+    QApplication::processEvents();
+    EXPECT_FALSE(ventana->isVisible()) << "the window did not close once the undo stopped";
+    EXPECT_EQ(dialogos->prompts().size(), 1u) << "a box was shown after the close";
+    EXPECT_NE(estado(), corrida) << "the undo did nothing before the close";
+    EXPECT_FALSE(pricing::RecepcionAnulada(n));
+    // The next undo completes it.
+    // (The close left every later message to the error log.)
+    setDialogs(std::shared_ptr<Dialogs>(&*dialogos, [](Dialogs*) {}));
+    ventana->show();
+    anular(n, QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion."));
     EXPECT_EQ(estado(), antes);
 }
 

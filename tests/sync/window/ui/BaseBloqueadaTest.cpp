@@ -14,6 +14,7 @@
 #include "sync/window/ui/VentanaAbierta.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -280,30 +281,27 @@ TEST_F(BaseBloqueadaTest, ALockThatGoesLetsTheRunGoOnAndThePanelIsSaved)
         << ventana->lblContadores->text().toStdString();
 }
 
-// A lock held past the statements' time-out is no failure yet: no box says one, the run waits for it
-// again in the banner, whose seconds go on and whose "Cancelar" stays in front, and once the lock
-// goes the run completes with its panel saved.
-TEST_F(BaseBloqueadaTest, ALockHeldPastTheTimeOutSaysNoFailureAndTheRunWaitsForItAgainInTheBanner)
+// A lock held past several of the statements' time-outs is no failure: the run waits in its banner
+// for as long as the lock is held, its seconds going on and its "Cancelar" in front, and once the
+// lock goes the run completes with its panel saved. No box says a time-out when the database is free.
+TEST_F(BaseBloqueadaTest, ALockHeldPastSeveralTimeOutsIsWaitedForInTheBannerAndTheRunCompletes)
 {
     const QString copia = carpetaDatos.filePath(QStringLiteral("copia.csv"));
     ASSERT_TRUE(QFile::copy(archivo, copia));
     ventana->lblDirectorio->setText(copia);
-    // Each statement waits 2 s at most. The banner shows after a statement has waited a moment
-    // and counts the seconds of the whole wait: "2 s" is a statement after the panel's save,
-    // which waited its whole time-out.
-    constexpr int kTiempoEspera = 2;
+    // Each statement would wait 1 s at most; the lock is held for three of them.
+    constexpr int kTiempoEspera = 1;
+    constexpr int kSegundosBloqueada = 3 * kTiempoEspera;
     const int tiempoAnterior = gDB().gCnn.commandTimeout();
     gDB().gCnn.setCommandTimeout(kTiempoEspera);
     const auto restaurar = qScopeGuard([&] { gDB().gCnn.setCommandTimeout(tiempoAnterior); });
     bloquear();
-    static const QRegularExpression kSegundos(QStringLiteral("esperando \\((\\d+) s\\)"));
+    QElapsedTimer bloqueo;
+    bloqueo.start();
     QString linea;
     bool cancelar = false;
     mientrasCorre([&](Lbf_CtrlDisplay* cartel) {
-        if (!cartel || !bloqueada)
-            return;
-        const QRegularExpressionMatch m = kSegundos.match(cartel->LblCtrol[2]->text());
-        if (!m.hasMatch() || m.captured(1).toInt() < kTiempoEspera)
+        if (!cartel || !bloqueada || bloqueo.elapsed() < kSegundosBloqueada * 1000)
             return;
         linea = cartel->LblCtrol[2]->text();
         cancelar = cartel->isVisible() && cartel->CmdDisplayCancelar->isVisible();
@@ -311,7 +309,7 @@ TEST_F(BaseBloqueadaTest, ALockHeldPastTheTimeOutSaysNoFailureAndTheRunWaitsForI
         soltar();
     });
     sincronizar();
-    EXPECT_FALSE(linea.isEmpty()) << "the run never waited past the time-out";
+    EXPECT_FALSE(linea.isEmpty()) << "the run never waited past the time-outs";
     EXPECT_TRUE(linea.startsWith(QStringLiteral("Base de datos bloqueada por otra conexión: esperando")))
         << linea.toStdString();
     EXPECT_TRUE(cancelar);
@@ -320,8 +318,12 @@ TEST_F(BaseBloqueadaTest, ALockHeldPastTheTimeOutSaysNoFailureAndTheRunWaitsForI
     EXPECT_EQ(tablaGuardada(), copia);
     EXPECT_EQ(articulosDeLaLista(), kFilas);
     EXPECT_EQ(contarBase(QStringLiteral("MV_TRANSMISIONES"), QStringLiteral("Tipo = 'P'")), 1);
+    EXPECT_FALSE(leer(QStringLiteral("SELECT observaciones FROM MV_TRANSMISIONES WHERE Tipo = 'P'"))
+                     .endsWith(QLatin1String("(interrumpida)")));
     EXPECT_TRUE(
         ventana->lblContadores->text().startsWith(QStringLiteral("Leidos: %1   Altas: %1 ").arg(kFilas)))
+        << ventana->lblContadores->text().toStdString();
+    EXPECT_TRUE(ventana->lblContadores->text().contains(QLatin1String("Errores: 0")))
         << ventana->lblContadores->text().toStdString();
     GuardarCaptura(*ventana, QStringLiteral("bloqueo_pasado_el_tiempo"));
 }
@@ -380,6 +382,93 @@ TEST_F(BaseBloqueadaTest, ALockTakenPartWayShowsInTheRunsBannerAndCancelLeavesOn
     elegir();
     sincronizar();
     EXPECT_EQ(articulosDeLaLista(), kFilas);
+}
+
+// The database ends the list part way (here it undoes the transaction of the 55th row, as a full
+// disk would): the box says so with the rows that stay, the counters are those of the rows written,
+// no row is rejected for it nor named in the report, and the window says that a rerun completes it.
+TEST_F(BaseBloqueadaTest, AListTheDatabaseEndsPartWayIsSaidAsInterruptedAndNoRowIsRejectedForIt)
+{
+    sync::FijarFilasPorTramo(10);
+    const auto tramos = qScopeGuard([] { sync::FijarFilasPorTramo(0); });
+    base.connection().executeNative(
+        QStringLiteral("CREATE TRIGGER deshace_alta BEFORE INSERT ON V_MA_ARTICULOS WHEN NEW.DESCRIPCION = "
+                       "'Articulo 055' BEGIN SELECT RAISE(ROLLBACK, 'transaccion deshecha'); END"));
+    dialogos->expectMessage(
+        AnswerOK, QStringLiteral("La sincronizacion de 'Texto' se interrumpio por un error de la base "
+                                 "de datos: La base de datos deshizo la grabacion de la fila.\r\nLo que "
+                                 "hizo con sus primeras 50 filas quedo grabado; la proxima "
+                                 "sincronizacion de la lista aplica el resto."));
+    sincronizar();
+    EXPECT_EQ(dialogos->pending(), 0u);
+    EXPECT_EQ(articulosDeLaLista(), 50);
+    const QString contadores = ventana->lblContadores->text();
+    EXPECT_TRUE(
+        contadores.contains(QLatin1String("Altas: 50   Actualizados: 0   Sin Cambios: 0   Errores: 0")))
+        << contadores.toStdString();
+    EXPECT_TRUE(contadores.contains(QLatin1String(
+        "'Texto' se interrumpio por un error tras grabar sus primeras 50 filas y no queda como sincronizada: "
+        "vuelva a sincronizarla para aplicar el resto.")))
+        << contadores.toStdString();
+    EXPECT_EQ(ventana->lblAvisos->text(), QString()) << ventana->lblAvisos->text().toStdString();
+    EXPECT_TRUE(abridor.opened().isEmpty()) << "a report of rejected rows was opened";
+    sync::Sincronizacion corrida(ventana->registro());
+    QFile reporte(corrida.rutaReporte(QStringLiteral("Texto")));
+    ASSERT_TRUE(reporte.open(QIODevice::ReadOnly)) << reporte.fileName().toStdString();
+    const QString lineas = QString::fromUtf8(reporte.readAll());
+    EXPECT_TRUE(
+        lineas.contains(QLatin1String("\t\tLista interrumpida por un error de la base de datos: La base "
+                                      "de datos deshizo la grabacion de la fila. Lo que hizo con sus "
+                                      "primeras 50 filas quedo grabado")))
+        << lineas.toStdString();
+    EXPECT_FALSE(lineas.contains(QLatin1String("fila 5"))) << lineas.toStdString();
+    GuardarCaptura(*ventana, QStringLiteral("lista_interrumpida"));
+
+    base.connection().executeNative(QStringLiteral("DROP TRIGGER deshace_alta"));
+    elegir();
+    sincronizar();
+    EXPECT_EQ(articulosDeLaLista(), kFilas);
+}
+
+// Closing the window while a run writes (the operator's close box, or the session ending) stops the
+// run as Cancelar does: the rows it ended stay, no box is shown and nothing is said that did not
+// happen; the session's end is recorded once the run has stopped, and the window closes then.
+TEST_F(BaseBloqueadaTest, ClosingTheWindowDuringARunStopsItAsCancelarDoesAndThenCloses)
+{
+    sync::FijarFilasPorTramo(10);
+    const auto tramos = qScopeGuard([] { sync::FijarFilasPorTramo(0); });
+    bool cerrada = false;
+    bool abiertaAlDescargar = false;
+    ventana->alDescargar = [&] {
+        abiertaAlDescargar = gDB().gCnn.isOpen() && !ventana->CmdCancelar->isEnabled();
+    };
+    mientrasCorre([&](Lbf_CtrlDisplay*) {
+        if (!cerrada && articulosDeLaLista() >= 30) {
+            cerrada = true;
+            ventana->close();
+        }
+    });
+    sincronizar();
+    ASSERT_TRUE(cerrada);
+    QApplication::processEvents();
+    EXPECT_FALSE(ventana->isVisible()) << "the window did not close once the run stopped";
+    EXPECT_TRUE(abiertaAlDescargar) << "the session ended before the run had stopped";
+    EXPECT_TRUE(dialogos->prompts().empty());
+    // The rows it ended stay, as many as its counters say (the stretch in course is committed, as a
+    // press of Cancelar leaves it).
+    const long escritos = articulosDeLaLista();
+    EXPECT_GE(escritos, 30);
+    EXPECT_LT(escritos, kFilas);
+    const QString contadores = ventana->lblContadores->text();
+    EXPECT_TRUE(contadores.contains(QStringLiteral("Altas: %1 ").arg(escritos))) << contadores.toStdString();
+    EXPECT_TRUE(contadores.contains(QLatin1String("Errores: 0   (cancelada)"))) << contadores.toStdString();
+    QFile log(carpetaDatos.filePath(QStringLiteral("BXERR.LOG")));
+    if (log.open(QIODevice::ReadOnly)) {
+        const QString lineas = QString::fromUtf8(log.readAll());
+        EXPECT_FALSE(lineas.contains(QLatin1String("deshizo"))) << lineas.toStdString();
+        EXPECT_FALSE(lineas.contains(QLatin1String("interrumpio"))) << lineas.toStdString();
+    }
+    ventana->alDescargar = nullptr;
 }
 
 // "Grabar" while another program holds the lock: the save waits in the banner, and "Cancelar"
