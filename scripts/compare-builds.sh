@@ -82,14 +82,36 @@ if [ ! -s "$TRABAJO/casos.txt" ]; then
   exit 2
 fi
 
-# The user's key, once a case, by this build (the older builds keep it in the same table and form).
-asignar_clave() {
-  (cd "$1" && env CORVINA_HOME="$TRABAJO/inicio-clave" "$ACTUAL/app/corvina" --asignar-clave SUPERVISOR \
-    "@Server=sqlite:base.db; @DbName=comparacion;" <<<"$CLAVE" >/dev/null 2>&1) ||
-    echo "compare-builds.sh: no se pudo asignar la clave en $1" >&2
-}
-export -f asignar_clave
-xargs -a "$TRABAJO/casos.txt" -d '\n' -P "$PARALELO" -I{} bash -c 'asignar_clave "$1"' _ {}
+# The user's key: set by this build's program in the first case, and its row copied into the others
+# (the older builds keep it in the same table and form).
+primero="$(head -n 1 "$TRABAJO/casos.txt")"
+if ! (cd "$primero" && env CORVINA_HOME="$TRABAJO/inicio-clave" "$ACTUAL/app/corvina" --asignar-clave SUPERVISOR \
+  "@Server=sqlite:base.db; @DbName=comparacion;" <<<"$CLAVE" >"$TRABAJO/clave.log" 2>&1); then
+  echo "compare-builds.sh: no se pudo asignar la clave del usuario (ver $TRABAJO/clave.log)." >&2
+  exit 2
+fi
+python3 - "$TRABAJO/casos.txt" <<'PY'
+import sqlite3, sys
+casos = open(sys.argv[1]).read().split('\n')
+casos = [c for c in casos if c]
+def abrir(caso):
+    c = sqlite3.connect(caso + '/base.db')
+    # (The program's collation of text columns: case and trailing blanks do not count.)
+    c.create_collation('SQLSERVER_CI', lambda a, b: (a.rstrip().casefold() > b.rstrip().casefold()) -
+                       (a.rstrip().casefold() < b.rstrip().casefold()))
+    return c
+primero = abrir(casos[0])
+tabla = primero.execute("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'CORVINA_CLAVES'").fetchone()[0]
+filas = primero.execute('SELECT NOMBRE, SISTEMA, Clave FROM CORVINA_CLAVES').fetchall()
+for caso in casos[1:]:
+    c = abrir(caso)
+    if not c.execute("SELECT 1 FROM sqlite_master WHERE name = 'CORVINA_CLAVES'").fetchone():
+        c.execute(tabla)
+    c.execute('DELETE FROM CORVINA_CLAVES')
+    c.executemany('INSERT INTO CORVINA_CLAVES (NOMBRE, SISTEMA, Clave) VALUES (?, ?, ?)', filas)
+    c.commit()
+    c.close()
+PY
 
 # --- 1. Each case through each build's program -------------------------------------------------------
 # correr <anterior|actual> <case number> <case folder>
@@ -199,8 +221,12 @@ import collections, glob, os, re, sqlite3, sys
 trabajo, raiz, fallidas, con_volcador = sys.argv[1], sys.argv[2], int(sys.argv[3] or 0), sys.argv[4] == 'si'
 diferencias, fallas = [], []
 
+def corto(v, largo=240):
+    v = str(v).replace('\n', '\\n').replace('\t', '\\t')
+    return v if len(v) <= largo else v[:largo - 3] + '...'
+
 def dif(caso, que, anterior, actual):
-    diferencias.append('%s | %s | anterior: %s | actual: %s' % (caso, que, anterior, actual))
+    diferencias.append('%s | %s | anterior: %s | actual: %s' % (caso, corto(que, 160), corto(anterior), corto(actual)))
 
 def leer(ruta, defecto=''):
     try:
@@ -212,20 +238,43 @@ def leer(ruta, defecto=''):
     except UnicodeDecodeError:
         return datos.decode('cp1252', errors='replace')  # (the run's reports)
 
+def parear(a, b, *otras_claves):
+    """Pairs the rows of two {key: row} by key, then the rest by each of otras_claves(key, row) in
+    turn where it is one row's on each side: [(key, row of a or None, row of b or None)]."""
+    pares = [(k, a[k], b[k]) for k in a if k in b]
+    solo_a = {k: v for k, v in a.items() if k not in b}
+    solo_b = {k: v for k, v in b.items() if k not in a}
+    for otra_clave in otras_claves:
+        por_a, por_b = collections.defaultdict(list), collections.defaultdict(list)
+        for k, v in solo_a.items():
+            por_a[otra_clave(k, v)].append(k)
+        for k, v in solo_b.items():
+            por_b[otra_clave(k, v)].append(k)
+        for otra, ks in por_a.items():
+            if len(ks) == 1 and len(por_b.get(otra, [])) == 1:
+                kb = por_b[otra][0]
+                pares.append((ks[0] if ks[0] == kb else '%s" / "%s' % (ks[0], kb), solo_a.pop(ks[0]), solo_b.pop(kb)))
+    pares += [(k, v, None) for k, v in solo_a.items()] + [(k, None, v) for k, v in solo_b.items()]
+    return sorted(pares, key=lambda p: p[0])
+
 # --- 1. The runs
-# A written table's rows keyed by `clave`: {key: {column: value}}; dates, row ids and the article's
-# number (which follows from the rows created before) are left out.
-SIN_COMPARAR = {'ID', 'IDARTICULO', 'DESDETRIGGER'}
+# A written table's rows keyed by `clave`: {key: {column: value}}; dates, row ids, the article's
+# number (which follows from the rows created before) and its other internal columns are left out of
+# the comparison (the article's supplier code is kept aside to pair rows whose description changed).
+SIN_COMPARAR = {'ID', 'IDARTICULO', 'DESDETRIGGER', 'DESCRIPCIONARTICULO'}
 def filas(db, tabla, clave):
     try:
         c = sqlite3.connect('file:%s?mode=ro' % db, uri=True)
         columnas = [r[1] for r in c.execute('PRAGMA table_info(%s)' % tabla)
-                    if r[1].upper() not in SIN_COMPARAR and not re.search('date|time', r[2] or '', re.I)]
+                    if r[1] in clave or r[1].upper() not in SIN_COMPARAR and not re.search('date|time', r[2] or '', re.I)]
+        codigos = dict(c.execute('SELECT IDARTICULO, CODIGOARTPROVEEDOR FROM V_MA_ARTICULOS'))
         resultado, vistas = {}, collections.Counter()
-        for fila in c.execute('SELECT %s FROM %s ORDER BY rowid' % (', '.join('"%s"' % n for n in columnas), tabla)):
-            d = dict(zip(columnas, fila))
+        for fila in c.execute('SELECT IDARTICULO, %s FROM %s ORDER BY rowid'
+                              % (', '.join('"%s"' % n for n in columnas), tabla)):
+            d = dict(zip(columnas, fila[1:]))
             k = ' / '.join(texto(d.get(x)) for x in clave)
             vistas[k] += 1
+            d[' codigo'] = texto(codigos.get(fila[0]))
             resultado[k if vistas[k] == 1 else '%s #%d' % (k, vistas[k])] = d
         c.close()
         return resultado
@@ -237,57 +286,95 @@ def texto(v):
         return 'NULL'
     return repr(v) if isinstance(v, float) else str(v).strip()
 
-RESUMEN = ('CODIGOARTPROVEEDOR', 'DESCRIPCION', 'COSTO', 'PRECIO1', 'TIPOLISTA', 'IDLISTA', 'error')
+RESUMEN = ('CODIGOARTPROVEEDOR', 'DESCRIPCION', 'COSTO', 'PRECIO1', 'error')
 def resumen(d):
     return ', '.join('%s=%s' % (c, texto(d[c])) for c in RESUMEN if c in d)
 
-def comparar_filas(caso, que, a, b):
-    for k in sorted(set(a) | set(b)):
-        if k not in a:
-            dif(caso, '%s "%s"' % (que, k), '(no escrito)', resumen(b[k]))
-        elif k not in b:
-            dif(caso, '%s "%s"' % (que, k), resumen(a[k]), '(no escrito)')
+def diferencia_filas(x, y):
+    """The columns that differ between two rows ([] when none), or None when one is missing."""
+    if x is None or y is None:
+        return None if x is not y else []
+    return [c for c in x if c.upper() not in SIN_COMPARAR and not c.startswith(' ') and texto(x[c]) != texto(y.get(c))]
+
+def comparar_filas(caso, que, pares, callar=lambda k, x, y: False):
+    for k, x, y in pares:
+        cambios = diferencia_filas(x, y)
+        if cambios == [] or callar(k, x, y):
+            continue
+        if cambios is None:
+            dif(caso, '%s "%s"' % (que, k), resumen(x) if x else '(no escrito)', resumen(y) if y else '(no escrito)')
         else:
-            cambios = [c for c in a[k] if texto(a[k][c]) != texto(b[k].get(c))]
-            if cambios:
-                dif(caso, '%s "%s"' % (que, k), ', '.join('%s=%s' % (c, texto(a[k][c])) for c in cambios),
-                    ', '.join('%s=%s' % (c, texto(b[k].get(c))) for c in cambios))
+            dif(caso, '%s "%s"' % (que, k), ', '.join('%s=%s' % (c, texto(x[c])) for c in cambios),
+                ', '.join('%s=%s' % (c, texto(y.get(c))) for c in cambios))
+
+# A price-list row that says what its article's line says already (the article differs, and the row
+# is there in each build where the article is, with the article's cost) is not printed again.
+def callar_precio(articulos):
+    def callar(k, x, y):
+        art = articulos.get((x or y)['DESCRIPCIONARTICULO'])
+        if not art or diferencia_filas(art[0], art[1]) == []:
+            return False
+        return all((fila is None) == (a is None) and (fila is None or texto(fila.get('COSTO')) == texto(a.get('COSTO')))
+                   for fila, a in ((x, art[0]), (y, art[1])))
+    return callar
 
 HORA = re.compile(r'\d{4}-\d{2}-\d{2}[ T]\d{2}:\d{2}:\d{2}|\d{1,2}/\d{1,2}/\d{2,4}( \d{1,2}:\d{2}(:\d{2})?)?')
 def lineas(carpeta, corrida):
     todas = collections.Counter()
     for ruta in sorted(glob.glob(os.path.join(carpeta, '*'))):
-        for l in leer(ruta).splitlines():
+        for l in leer(ruta).split('\n'):
             l = HORA.sub('<fecha>', l.rstrip()).replace(corrida, '<corrida>')
             if l.strip():
                 todas[l] += 1
     return todas
 
+# A report's or log's lines that differ, paired where they say the same thing of the same row
+# (a rejected row's code and description, the text up to the first number or colon).
 def comparar_lineas(caso, que, a, b):
-    veces = lambda c, l: ('"%s"' % l + (' (%d veces)' % c[l] if c[l] > 1 else '')) if c[l] else '(ninguna)'
-    for l in sorted(set(a) | set(b)):
-        if a[l] != b[l]:
-            dif(caso, que, veces(a, l), veces(b, l))
+    veces = lambda c, l: '"%s"' % l + (' (%d veces)' % c[l] if c[l] > 1 else '')
+    solo_a = {l: l for l in a if a[l] > b[l]}
+    solo_b = {l: l for l in b if b[l] > a[l]}
+    def fila(l, _):
+        campos = l.split('\t')
+        return '\t'.join(campos[:-1]) if len(campos) > 1 else None
+    for k, x, y in parear(solo_a, solo_b, fila, lambda l, _: re.sub('[0-9]+', 'N', l),
+                          lambda l, _: re.split(r'[0-9:]', l.replace('<fecha>', ''), 1)[0]):
+        dif(caso, que, veces(a, x) if x else '(ninguna)', veces(b, y) if y else '(ninguna)')
+
+# The case as the test names it ("Suite/Param", or "Suite.Test"), with its number in the test after the first.
+def nombre_caso(caso):
+    prueba = leer(os.path.join(caso, 'prueba.txt')).strip() or os.path.basename(caso)
+    suite, _, resto = prueba.partition('.')
+    metodo, _, parametro = resto.partition('/')
+    n = os.path.basename(caso).rsplit('.', 1)[-1]
+    return (suite + '/' + parametro if parametro else prueba) + (' #%s' % n if n != '1' else '')
 
 corridas = sorted({(int(n), c) for _, n, c in (l.rstrip('\n').split('\t') for l in open(os.path.join(trabajo, 'corridas.txt')))})
 for n, caso in corridas:
-    nombre = os.path.basename(caso)
+    nombre = nombre_caso(caso)
     a, b = (os.path.join(trabajo, 'corridas', lado, str(n)) for lado in ('anterior', 'actual'))
     codigos = [leer(os.path.join(x, 'codigo'), '?').strip() for x in (a, b)]
     if codigos[1] in ('2', '3', '4', '5', '124', '?'):
         fallas.append('%s: esta version no corrio el caso (codigo %s; ver %s/salida.txt)' % (nombre, codigos[1], b))
     if codigos[0] != codigos[1]:
         dif(nombre, 'codigo de salida', *codigos)
-    for tabla, que, clave in (('V_MA_ARTICULOS', 'articulo', ['DESCRIPCION']),
-                              ('V_MA_PRECIOS', 'precio', ['TIPOLISTA', 'IDLISTA', 'DESCRIPCIONARTICULO'])):
-        comparar_filas(nombre, que, *(filas(os.path.join(x, 'base.db'), tabla, clave) for x in (a, b)))
+    articulos = parear(*(filas(os.path.join(x, 'base.db'), 'V_MA_ARTICULOS', ['DESCRIPCION']) for x in (a, b)),
+                       lambda k, v: v[' codigo'])
+    comparar_filas(nombre, 'articulo', articulos)
+    por_descripcion = {}
+    for _, x, y in articulos:
+        for d in {(x or {}).get('DESCRIPCION'), (y or {}).get('DESCRIPCION')} - {None}:
+            por_descripcion[d] = (x, y)
+    precios = parear(*(filas(os.path.join(x, 'base.db'), 'V_MA_PRECIOS', ['TIPOLISTA', 'IDLISTA', 'DESCRIPCIONARTICULO'])
+                       for x in (a, b)), lambda k, v: (v.get('TIPOLISTA'), v.get('IDLISTA'), v[' codigo']))
+    comparar_filas(nombre, 'precio', precios, callar_precio(por_descripcion))
     comparar_lineas(nombre, 'reporte', *(lineas(os.path.join(x, 'inicio', 'reportes'), x) for x in (a, b)))
     comparar_lineas(nombre, 'log', *(lineas(os.path.join(x, 'inicio', 'logs'), x) for x in (a, b)))
 
 # --- 2 and 3. Statements and cells: {(file, key): value} from a printout of volcar_celdas
 def volcado(ruta):
     r, archivo, vistas = {}, '?', collections.Counter()
-    for l in leer(ruta).splitlines():
+    for l in leer(ruta).split('\n'):
         c = l.split('\t')
         if c[0] == 'archivo':
             archivo = c[1]
@@ -302,7 +389,6 @@ def volcado(ruta):
         if vistas[(archivo, clave)] > 1:
             clave = '%s (%d)' % (clave, vistas[(archivo, clave)])
         r[(archivo, clave)] = valor
-
     return r
 
 def comparar_volcados(nombre_de, a, b):
@@ -310,16 +396,22 @@ def comparar_volcados(nombre_de, a, b):
         if a.get(k) != b.get(k):
             dif(nombre_de(k[0]), k[1], a.get(k, '(no leida)'), b.get(k, '(no leida)'))
 
+def nombre_archivo(ruta):
+    if ruta.startswith(raiz + '/'):
+        return os.path.relpath(ruta, raiz)
+    caso, _, archivo = os.path.relpath(ruta, os.path.join(trabajo, 'casos')).partition('/archivos/')
+    return '%s: %s' % (nombre_caso(os.path.join(trabajo, 'casos', caso)), archivo)
+
 archivos = sentencias = 0
 if con_volcador:
     for grupo in open(os.path.join(trabajo, 'celdas', 'grupos.txt')).read().split():
-        archivos += len(open(grupo).read().split())
-        comparar_volcados(lambda r: os.path.relpath(r, raiz if r.startswith(raiz + '/') else trabajo),
-                          volcado(grupo + '.anterior'), volcado(grupo + '.actual'))
-    for caso in open(os.path.join(trabajo, 'sentencias.txt')).read().split():
+        archivos += len(open(grupo).read().split('\n')) - 1
+        comparar_volcados(nombre_archivo, volcado(grupo + '.anterior'), volcado(grupo + '.actual'))
+    for caso in open(os.path.join(trabajo, 'sentencias.txt')).read().split('\n'):
+        if not caso:
+            continue
         sentencias += 1
-        sentencia = ' '.join(leer(os.path.join(caso, 'sentencia.txt')).split())
-        titulo = '%s (%s)' % (os.path.basename(caso), sentencia if len(sentencia) <= 120 else sentencia[:117] + '...')
+        titulo = '%s (%s)' % (nombre_caso(caso), corto(' '.join(leer(os.path.join(caso, 'sentencia.txt')).split()), 120))
         comparar_volcados(lambda r: titulo, volcado(os.path.join(caso, 'volcado.anterior')),
                           volcado(os.path.join(caso, 'volcado.actual')))
 

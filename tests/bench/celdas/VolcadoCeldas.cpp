@@ -8,7 +8,8 @@
 // Lines, tab-separated: "archivo <ruta>"; "tabla <tabla> columnas <c1|c2...> marcas <m1m2...>";
 // "celda <tabla> <fila> <columna> <valor>"; "nota <tipo> <linea> <texto>"; "error <texto>".
 // Empty cells are left out. A value is "n:<numero>" (with " escrito <texto>" after it), "t:<texto>",
-// "f:<fecha>", "b:<0|1>", "e:<error>" or "(formula sin valor)"; tabs and line ends are escaped.
+// "f:<fecha>", "b:<0|1>", "e:<error>" or "(formula sin valor)"; tabs, line ends and other control
+// characters are escaped.
 #include "platform/sources/SourceDatabase.h"
 #include "platform/sources/SourceTypes.h"
 #include "platform/sources/XlsReaderProgram.h"
@@ -24,13 +25,27 @@ using namespace corvina::sources;
 
 namespace {
 
-QString escapar(QString t)
+// A text on one line: a backslash, tab, line end or other control character is written escaped
+// (as "\t", "\x0b").
+QString escapar(const QString& t)
 {
-    t.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    t.replace(QLatin1Char('\t'), QLatin1String("\\t"));
-    t.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    t.replace(QLatin1Char('\r'), QLatin1String("\\r"));
-    return t;
+    QString r;
+    r.reserve(t.size());
+    for (const QChar c : t) {
+        if (c == u'\\')
+            r += QLatin1String("\\\\");
+        else if (c == u'\t')
+            r += QLatin1String("\\t");
+        else if (c == u'\n')
+            r += QLatin1String("\\n");
+        else if (c == u'\r')
+            r += QLatin1String("\\r");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            r += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            r += c;
+    }
+    return r;
 }
 
 QString valor(const QVariant& v)
@@ -75,9 +90,14 @@ const char* tipoNota(SourceNote::Kind k)
     return "?";
 }
 
-// The rows of `sentencia`, named `tabla` in the printout.
-void volcar(SourceDatabase& db, const QString& tabla, const QString& sentencia, QTextStream& out)
+// The rows of `sentencia`, named `tabla` in the printout. A statement's columns are named by their
+// place (a build names them by the text it runs).
+void volcar(SourceDatabase& db, const QString& tabla, const QString& sentencia, QTextStream& out,
+            bool porLugar = false)
 {
+    const auto nombres = [&](const QStringList& columnas) {
+        return porLugar ? QString::number(columnas.size()) : escapar(columnas.join(u'|'));
+    };
     QStringList columnas;
     long fila = 0;
     const bool ok = db.forEachRow(
@@ -87,8 +107,8 @@ void volcar(SourceDatabase& db, const QString& tabla, const QString& sentencia, 
                 QString marcas;
                 for (const QChar m : db.rowDecimalMarks())
                     marcas += m.isNull() ? QChar(u'-') : m;
-                out << "tabla\t" << escapar(tabla) << "\tcolumnas\t" << escapar(columnas.join(u'|'))
-                    << "\tmarcas\t" << marcas << '\n';
+                out << "tabla\t" << escapar(tabla) << "\tcolumnas\t" << nombres(columnas) << "\tmarcas\t"
+                    << marcas << '\n';
             }
             for (std::size_t c = 0; c < celdas.size(); ++c) {
                 // (An empty cell is left out: a sheet of a few far cells spans millions.)
@@ -99,15 +119,15 @@ void volcar(SourceDatabase& db, const QString& tabla, const QString& sentencia, 
                 if (!escrito.isNull())
                     v += QStringLiteral(" escrito ") + escapar(escrito);
                 out << "celda\t" << escapar(tabla) << '\t' << fila << '\t'
-                    << escapar(columnas.value(qsizetype(c), QString::number(c + 1))) << '\t' << v << '\n';
+                    << (porLugar ? QString::number(c + 1) : escapar(columnas.value(qsizetype(c)))) << '\t'
+                    << v << '\n';
             }
             return true;
         });
     if (!ok)
         out << "error\t" << escapar(tabla) << '\t' << escapar(db.lastError()) << '\n';
     else if (fila == 0)
-        out << "tabla\t" << escapar(tabla) << "\tcolumnas\t" << escapar(columnas.join(u'|'))
-            << "\tsin filas\n";
+        out << "tabla\t" << escapar(tabla) << "\tcolumnas\t" << nombres(columnas) << "\tsin filas\n";
 }
 
 void notas(const SourceDatabase& db, QTextStream& out)
@@ -142,7 +162,7 @@ int main(int argc, char** argv)
             continue;
         }
         if (!sentencia.isEmpty()) {
-            volcar(db, QStringLiteral("(sentencia)"), sentencia, out);
+            volcar(db, QStringLiteral("(sentencia)"), sentencia, out, true);
         } else {
             const SourceKind kind = sourceKindOfPath(ruta);
             // A text or dBase file's folder holds other tables: only the file's own is printed.

@@ -46,14 +46,16 @@ protected:
             QStringLiteral(
                 "INSERT INTO V_TA_TREVALO (Proveedor, odbc, Sentencia, CuentaProveedor, Lista, Tabla, Hoja, "
                 "SoloAlta, SoloModificacion, GeneraListaC, GeneraListaV, NombreCampoF1, CamposClave, "
-                "PreProcesoGeneraArchivo) VALUES (%1, %2, %3, '211001', NULL, %4, 'Hoja1$', 0, 0, 1, 1, 0, '', "
+                "PreProcesoGeneraArchivo) VALUES (%1, %2, %3, '211001', NULL, %4, 'Hoja1$', 0, 0, 1, 1, 0, "
+                "'', "
                 "0)")
                 .arg(texto(lista),
                      texto(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";Extended "
                                           "Properties=\"text;HDR=Yes;FMT=Delimited;CharacterSet=ANSI\"")
                                .arg(carpeta.path())),
-                     texto(QStringLiteral("Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, "
-                                          "[PRECIO]*2 as ART_PRECIOPROV from [lista.csv]")),
+                     texto(QStringLiteral(
+                         "Select [CODIGO] as ART_CODIGOPROV, [DESCRIPCION] as ART_DESCRIPCION, "
+                         "[PRECIO]*2 as ART_PRECIOPROV from [lista.csv]")),
                      texto(carpeta.filePath(QStringLiteral("lista.csv")))));
     }
 
@@ -87,8 +89,8 @@ TEST_F(ExportarCorridaTest, TheCaseWrittenRunsAloneAsTheTestRanIt)
     ASSERT_EQ(enLaPrueba.size(), 3) << enLaPrueba.join(u'\n').toStdString();
     EXPECT_TRUE(enLaPrueba.contains(QStringLiteral("Uno|E1|2.468"))) << enLaPrueba.join(u'\n').toStdString();
 
-    const QDir caso(exportadas.filePath(
-        QStringLiteral("ExportarCorridaTest.TheCaseWrittenRunsAloneAsTheTestRanIt.1")));
+    const QDir caso(
+        exportadas.filePath(QStringLiteral("ExportarCorridaTest.TheCaseWrittenRunsAloneAsTheTestRanIt.1")));
     QFile lista(caso.filePath(QStringLiteral("lista.txt")));
     ASSERT_TRUE(lista.open(QIODevice::ReadOnly));
     EXPECT_EQ(lista.readAll().trimmed(), "Exportada");
