@@ -394,7 +394,7 @@ def volcado(ruta):
 def comparar_volcados(nombre_de, a, b):
     for k in sorted(set(a) | set(b)):
         if a.get(k) != b.get(k):
-            dif(nombre_de(k[0]), k[1], a.get(k, '(no leida)'), b.get(k, '(no leida)'))
+            dif(nombre_de(k[0]), k[1], a.get(k, '(vacia o no leida)'), b.get(k, '(vacia o no leida)'))
 
 def nombre_archivo(ruta):
     if ruta.startswith(raiz + '/'):
