@@ -349,6 +349,7 @@ def nombre_caso(caso):
     n = os.path.basename(caso).rsplit('.', 1)[-1]
     return (suite + '/' + parametro if parametro else prueba) + (' #%s' % n if n != '1' else '')
 
+sin_iniciar = 0
 corridas = sorted({(int(n), c) for _, n, c in (l.rstrip('\n').split('\t') for l in open(os.path.join(trabajo, 'corridas.txt')))})
 for n, caso in corridas:
     nombre = nombre_caso(caso)
@@ -356,6 +357,8 @@ for n, caso in corridas:
     codigos = [leer(os.path.join(x, 'codigo'), '?').strip() for x in (a, b)]
     if codigos[1] in ('2', '3', '4', '5', '124', '?'):
         fallas.append('%s: esta version no corrio el caso (codigo %s; ver %s/salida.txt)' % (nombre, codigos[1], b))
+    if codigos[0] in ('2', '3', '4', '5'):
+        sin_iniciar += 1
     if codigos[0] != codigos[1]:
         dif(nombre, 'codigo de salida', *codigos)
     articulos = parear(*(filas(os.path.join(x, 'base.db'), 'V_MA_ARTICULOS', ['DESCRIPCION']) for x in (a, b)),
@@ -423,6 +426,9 @@ for l in fallas:
 no_exportadas = leer(os.path.join(trabajo, 'casos', 'no-exportadas.txt')).splitlines()
 print('%d casos (%d corridas de listas, %d sentencias, %d archivos leidos celda por celda), %d diferencias'
       % (len(corridas) + sentencias + archivos, len(corridas), sentencias, archivos, len(diferencias)))
+if sin_iniciar:
+    print('El programa anterior no inicio %d corridas (codigos 2 a 5: conexion, usuario o clave; ver su salida.txt).'
+          % sin_iniciar)
 if not con_volcador:
     print('Sentencias y celdas no se compararon: no se pudo compilar volcar_celdas con la version anterior.')
 if no_exportadas:

@@ -80,18 +80,16 @@ inline void exportarCorrida(const QString& lista)
             copiarArchivosExportados(origen, archivos);
             // Every list of the database reads the copies.
             const ado::BatchResult rutas = c.executeBatch(
-                QStringLiteral(
-                    "UPDATE V_TA_TREVALO SET odbc = REPLACE(odbc, ?, ?), Tabla = REPLACE(Tabla, ?, "
-                    "?), PreProceso = REPLACE(PreProceso, ?, ?)"),
+                QStringLiteral("UPDATE V_TA_TREVALO SET odbc = REPLACE(odbc, ?, ?), "
+                               "Tabla = REPLACE(Tabla, ?, ?), PreProceso = REPLACE(PreProceso, ?, ?)"),
                 {origen, archivos, origen, archivos, origen, archivos});
             EXPECT_EQ(rutas.failedStatements, 0) << c.errors().descriptions().toStdString();
         }
     }
     const ado::BatchResult usuario = c.executeBatch(QStringLiteral(
         "INSERT INTO TA_USUARIOS (NOMBRE, SISTEMA, Password, Administrador, UNegocio, verproforma, "
-        "CLASEPUSA, "
-        "GRUPO) SELECT 'SUPERVISOR', 'KORA', '!', 1, '   1', 0, '1', 'ADMINISTRADORES' WHERE NOT EXISTS "
-        "(SELECT 1 FROM TA_USUARIOS WHERE NOMBRE = 'SUPERVISOR' AND SISTEMA = 'KORA')"));
+        "CLASEPUSA, GRUPO) SELECT 'SUPERVISOR', 'KORA', '!', 1, '   1', 0, '1', 'ADMINISTRADORES' "
+        "WHERE NOT EXISTS (SELECT 1 FROM TA_USUARIOS WHERE NOMBRE = 'SUPERVISOR' AND SISTEMA = 'KORA')"));
     EXPECT_EQ(usuario.failedStatements, 0) << c.errors().descriptions().toStdString();
     c.close();
     escribirTextoExportado(caso.filePath(QStringLiteral("lista.txt")), lista);
