@@ -4,6 +4,8 @@
 #include "platform/sources/SourceDatabase.h"
 #include "platform/sources/SourceText.h"
 
+#include "support/ExportarCaso.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -32,6 +34,7 @@ TEST(SourceStatementRun, ANestingSQLiteCannotParseIsRefusedInSpanishNamingItsDep
     // Find the deepest nesting that runs: below it every depth runs, past it each is refused.
     int deepest = 0;
     for (int depth = 1; depth <= 40; ++depth) {
+        corvina::test::exportarSentencia(file.fileName(), nestedIIf(depth));
         SourceResult r;
         if (db.query(nestedIIf(depth), &r)) {
             EXPECT_EQ(deepest, depth - 1) << "depth " << depth << " ran after a shallower one was refused";
@@ -118,6 +121,7 @@ TEST(SourceStatementRun, ChoicesRunWhereverTheyStand)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);
+        corvina::test::exportarSentencia(file.fileName(), QString::fromUtf8(c.statement));
         SourceResult r;
         ASSERT_TRUE(db.query(QString::fromUtf8(c.statement), &r)) << db.lastError().toStdString();
         // (A value the run rejects its row for shows the cell that holds no number.)

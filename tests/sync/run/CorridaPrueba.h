@@ -3,6 +3,8 @@
 
 #include "sync/run/Sincronizacion.h"
 
+#include "sync/run/ExportarCorrida.h"
+
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -13,12 +15,21 @@
 namespace corvina::test {
 
 // The named lists run as one run, in that order, their reports written to `reportes`; `ajustes`
-// sets the run's own limits before it starts.
+// sets the run's own limits before it starts. With CORVINA_EXPORTAR_CORRIDAS set, the run is
+// written out first for another build of the program (sync/run/ExportarCorrida.h).
 inline sync::ResultadoSincronizacion
 correrListas(const QStringList& nombres, const QString& reportes, bool silencioso = true,
              const std::function<void(sync::RegistroLista&)>& opciones = {},
              const std::function<void(sync::Sincronizacion&)>& ajustes = {})
 {
+    if (nombres.size() != 1)
+        noExportarCorrida(QStringLiteral("varias listas en una corrida"));
+    else if (opciones || ajustes)
+        noExportarCorrida(QStringLiteral("opciones o limites propios de la prueba"));
+    else if (!silencioso)
+        noExportarCorrida(QStringLiteral("corrida que pregunta al operador"));
+    else
+        exportarCorrida(nombres.front());
     sync::RegistroLista registro;
     registro.InicializarFormulario();
     if (opciones)
