@@ -1136,9 +1136,10 @@ struct SourceDatabase::Impl {
             Statement st;
             const QString column = quoteIdentifier(source.column);
             const QByteArray sql =
-                QStringLiteral(
-                    "SELECT count(*), count(corvina_number(%1,%3)) FROM %2 WHERE %1 IS NOT NULL AND "
-                    "(typeof(%1) <> 'text' OR trim(%1) <> '')")
+                QStringLiteral("SELECT count(*), count(corvina_number(%1,%3)), count(CASE WHEN typeof(%1) IN "
+                               "('integer','real') THEN 1 END) FROM %2 WHERE %1 IS NOT NULL AND (typeof(%1) "
+                               "<> 'text' OR "
+                               "trim(%1) <> '')")
                     .arg(column, quoteIdentifier(source.table),
                          r->mark.isNull() ? QStringLiteral("''") : QStringLiteral("'%1'").arg(r->mark))
                     .toUtf8();
@@ -1146,7 +1147,8 @@ struct SourceDatabase::Impl {
                 sqlite3_step(st.stmt) == SQLITE_ROW) {
                 const std::int64_t cells = sqlite3_column_int64(st.stmt, 0);
                 const std::int64_t amounts = sqlite3_column_int64(st.stmt, 1);
-                r->numbers = ColumnNumbers{cells > 0 && amounts == cells, 2 * amounts > cells};
+                r->numbers = ColumnNumbers{cells > 0 && amounts == cells, 2 * amounts > cells,
+                                           sqlite3_column_int64(st.stmt, 2) > 0};
             }
         }
         return *r->numbers;
@@ -1776,7 +1778,7 @@ bool SourceDatabase::forEachRow(const QString& statement,
         if (rc != SQLITE_ROW) {
             d->error = stop.stopped
                            ? QStringLiteral("Se dejo de leer el origen a pedido del usuario.")
-                           : sourceStatementError(statement, QString::fromUtf8(sqlite3_errmsg(d->db)));
+                           : preparedStatementError(statement, QString::fromUtf8(sqlite3_errmsg(d->db)));
             return false;
         }
         std::size_t form = 0;
@@ -1831,13 +1833,16 @@ bool SourceDatabase::forEachRow(const QString& statement,
                 values[c] = QVariant();
             }
         }
-        // A value computed with a cell that holds no number is that cell's text: the row is
-        // rejected with it, not read as Null or 0.
+        // A value computed with a cell that holds no number (or chosen by a condition that compares
+        // one as a number) is that cell's text, as a cell no text stands for: the row is rejected
+        // with it, not read as Null or 0 ("Precio no numerico: consultar"), nor taken for a code,
+        // a description or a category's name.
         for (int c = 0; c < n && size_t(c) < rewritten.noNumber.size(); ++c) {
             const int hidden = rewritten.noNumber[size_t(c)];
             if (hidden >= 0 && sqlite3_column_type(st.stmt, n + hidden) == SQLITE_TEXT)
-                assignUtf8(values[c], reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, n + hidden)),
-                           sqlite3_column_bytes(st.stmt, n + hidden));
+                values[c] = errorCell(
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, n + hidden)),
+                                      sqlite3_column_bytes(st.stmt, n + hidden)));
         }
         // A value made of an error cell that shows its text (trimmed, joined, chosen) is that error:
         // a code is never its text. One that shows none (a length, the other choice of an IIf) is

@@ -168,6 +168,54 @@ void cellsWithoutNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_null(ctx);
 }
 
+// corvina_min(cell, mark), corvina_max(cell, mark): the aggregate's cell whose number (read as
+// corvina_number reads it) is the least or the greatest, as it stands (the text a file wrote,
+// "007"); the first of equal ones. Cells that hold no number are passed over (the hidden column of
+// the group rejects it for them); Null for a group with none.
+struct Extreme {
+    sqlite3_value* cell;
+    double number;
+};
+
+template <bool Greatest> void extremeStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    std::optional<double> n;
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        n = sqlite3_value_double(argv[0]);
+        break;
+    case SQLITE_TEXT:
+        n = amountBy(textOf(argv[0]), textOf(argv[1]));
+        break;
+    default:
+        break;
+    }
+    if (!n)
+        return;
+    auto* e = static_cast<Extreme*>(sqlite3_aggregate_context(ctx, sizeof(Extreme)));
+    if (!e)
+        return sqlite3_result_error_nomem(ctx);
+    if (e->cell && !(Greatest ? *n > e->number : *n < e->number))
+        return;
+    sqlite3_value* cell = sqlite3_value_dup(argv[0]);
+    if (!cell)
+        return sqlite3_result_error_nomem(ctx);
+    sqlite3_value_free(e->cell);
+    e->cell = cell;
+    e->number = *n;
+}
+
+void extremeFinal(sqlite3_context* ctx)
+{
+    auto* e = static_cast<Extreme*>(sqlite3_aggregate_context(ctx, 0));
+    if (!e || !e->cell)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_value(ctx, e->cell);
+    sqlite3_value_free(e->cell);
+    e->cell = nullptr;
+}
+
 // An error cell of a loaded source (a blob of the error's text; see TableLoader::stageCell).
 bool isErrorValue(sqlite3_value* value)
 {
@@ -397,6 +445,10 @@ void registerSourceFunctions(sqlite3* db)
     for (const auto& f : functions)
         sqlite3_create_function(db, f.name, f.arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                 f.function, nullptr, nullptr);
+    sqlite3_create_function(db, "corvina_min", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                            extremeStep<false>, extremeFinal);
+    sqlite3_create_function(db, "corvina_max", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                            extremeStep<true>, extremeFinal);
 }
 
 } // namespace corvina::sources

@@ -222,6 +222,15 @@ private:
             return fail(QStringLiteral("TOP solo se admite en la sentencia principal"));
         select.top = n->text;
         ++m_pos;
+        // TOP n PERCENT: the first n hundredths of the rows (a part of a row taken whole).
+        if (acceptWord("PERCENT")) {
+            bool whole = false;
+            const int percent = select.top->toInt(&whole);
+            if (!whole || percent < 0 || percent > 100)
+                return fail(QStringLiteral("TOP ... PERCENT debe llevar un numero entero de 0 a 100, no %1")
+                                .arg(*select.top));
+            select.topPercent = true;
+        }
         return true;
     }
 

@@ -666,7 +666,7 @@ TEST(SourceCells, ATextColumnIsTypedOnlyInItsFilesFormAndNoCodeChanges)
 
 // A statement computes with the numbers its cells mean in their column's mark (a division as the
 // drivers divided, never whole), and a cell that holds none gives its text where a value is
-// computed with it (never 0 nor its leading digits);
+// computed with it, as a cell no text stands for (never 0 nor its leading digits, nor a code);
 // a column the text driver typed as numbers is typed as it typed it, and the text each cell wrote
 // stays at hand; a code of more digits than a double holds stays the text.
 TEST(SourceCells, AStatementComputesWithTheNumbersItsCellsMeanAndTypedCellsKeepTheirText)
@@ -695,7 +695,8 @@ TEST(SourceCells, AStatementComputesWithTheNumbersItsCellsMeanAndTypedCellsKeepT
     EXPECT_EQ(
         filas,
         (QStringList{"7:qlonglong|1234:qlonglong|2469:double|1.234,50:QString|1234:QString|1.234:double",
-                     "7:qlonglong|2500:qlonglong|consultar:QString|consultar:QString|2500:QString|2.5:double",
+                     "7:qlonglong|2500:qlonglong|consultar:corvina::sources::ErrorCell|consultar:QString|"
+                     "2500:QString|2.5:double",
                      "9007199254740993:QString|5:qlonglong|25:double|12,5:QString|5:QString|0.005:double"}));
     EXPECT_EQ(escritos, (QStringList{"007|1.234", "7|2.500", "|5"}));
     // Compared with a number, a cell that holds none is Null: "consultar" is never above 100.
