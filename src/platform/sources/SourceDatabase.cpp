@@ -831,6 +831,8 @@ struct SourceDatabase::Impl {
     std::map<QString, std::map<QString, ColumnReading>> columns;
     std::set<QChar> usualMarks;
     std::map<QString, QChar> tableUsualMarks;
+    // The loaded tables whose every cell is a text (a text file's): none stores a number.
+    std::set<QString> textTables;
     std::vector<SourceNote> notes; // of the tables loaded
     // The number each row of each loaded table has in its file.
     std::map<QString, RowsInFile> rowsInFile;
@@ -1036,6 +1038,8 @@ struct SourceDatabase::Impl {
         rowsInFile[table] = loader.rowsInFile();
         usualMarks.insert(usual);
         tableUsualMarks[table] = usual;
+        if (source.cellsAreText())
+            textTables.insert(table);
         return true;
     }
 
@@ -1135,13 +1139,19 @@ struct SourceDatabase::Impl {
             r->numbers = ColumnNumbers{};
             Statement st;
             const QString column = quoteIdentifier(source.column);
+            // (A text file's cells are texts: none is counted as a number stored.)
+            const QString stored =
+                textTables.count(source.table)
+                    ? QStringLiteral("0")
+                    : QStringLiteral("count(CASE WHEN typeof(%1) IN ('integer','real') THEN 1 END)")
+                          .arg(column);
             const QByteArray sql =
-                QStringLiteral("SELECT count(*), count(corvina_number(%1,%3)), count(CASE WHEN typeof(%1) IN "
-                               "('integer','real') THEN 1 END) FROM %2 WHERE %1 IS NOT NULL AND (typeof(%1) "
-                               "<> 'text' OR "
-                               "trim(%1) <> '')")
+                QStringLiteral(
+                    "SELECT count(*), count(corvina_number(%1,%3)), %4 FROM %2 WHERE %1 IS NOT NULL "
+                    "AND (typeof(%1) <> 'text' OR trim(%1) <> '')")
                     .arg(column, quoteIdentifier(source.table),
-                         r->mark.isNull() ? QStringLiteral("''") : QStringLiteral("'%1'").arg(r->mark))
+                         r->mark.isNull() ? QStringLiteral("''") : QStringLiteral("'%1'").arg(r->mark),
+                         stored)
                     .toUtf8();
             if (sqlite3_prepare_v2(db, sql.constData(), -1, &st.stmt, nullptr) == SQLITE_OK &&
                 sqlite3_step(st.stmt) == SQLITE_ROW) {
