@@ -1385,13 +1385,11 @@ private:
             const Info a = kindOf(*e.args.front());
             if (a.kind == Kind::Cells && numbersOf(a).most) {
                 // Of a column of amounts (or of codes of digits), the cell whose number is the
-                // least or the greatest, as it is written ("007", "1.234,50"); a cell that holds
-                // none rejects its group.
-                const Path aggregate = path.aggregate();
-                QString cell = write(*e.args.front(), Use::Value, aggregate);
-                if (a.direct && a.source && a.source->errors)
-                    cell = QStringLiteral("corvina_cell(%1)").arg(cell);
-                addNumber(aggregate, cell, markText(a));
+                // least or the greatest, as it is written ("007", "1.234,50"); a group whose cells
+                // hold no number gives the least or greatest as texts compare (codes "A-1"), and one
+                // of both is rejected with the cell that holds none.
+                const QString cell = write(*e.args.front(), Use::Value, path.aggregate());
+                addNumber(path, QStringLiteral("corvina_mixed(%1,%2)").arg(cell, markText(a)), QString());
                 return adapt(
                     QStringLiteral("corvina_%1(%2,%3)").arg(QLatin1String(rule.sqlite), cell, markText(a)),
                     info, use, path);

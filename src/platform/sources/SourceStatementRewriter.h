@@ -118,7 +118,8 @@ struct RewrittenStatement {
 // group or row it cannot decide with that text in the hidden columns of the statement's result
 // columns (those computed with numbers, else those of amounts, else all), so that it is rejected.
 // Min and Max of a column whose cells are mostly numbers take the cell whose number is the least
-// or the greatest, as it is written ("007"), and a group with a cell that holds none is rejected.
+// or the greatest, as it is written ("007"); of a group of cells that hold none, the least or
+// greatest text ("A-1"); a group of both is rejected.
 // ORDER BY sorts by number only a column every one of whose cells is a number (or an expression of
 // numbers), or one its WHERE keeps only numbers of; another sorts as text. No limit leaves a cell unchecked:
 // past one of the source database's the statement is refused, naming it. A column of a UNION in FROM whose

@@ -1245,26 +1245,33 @@ std::vector<Forma> formasCondiciones()
                   {"Tres mil", nullptr, nullptr},
                   {"Consultar", nullptr, nullptr}},
                  cuentas(2, 0, 0, 0)});
-    // Min and Max of codes give a code as it is written. Where most codes are numbers a group
-    // with one that is none is rejected, as a group of prices with "consultar" is.
-    const Esperado sinNumeroEnGrupo = {"Grupo tres", nullptr, nullptr};
-    const std::vector<FilaLista> codigos = {{"007", "Grupo uno", importe(10)},
-                                            {"0500", "Grupo uno", importe(20)},
-                                            {"0600", "Grupo dos", importe(5)},
-                                            {"A-1", "Grupo tres", importe(7)}};
+    // Min and Max of codes give a code as it is written, compared as numbers where they are (as
+    // texts where none is). Where most codes are numbers a group of both is rejected, as a group of
+    // prices with "consultar" is.
+    const std::vector<FilaLista> codigos = {
+        {"007", "Grupo uno", importe(10)},    {"0500", "Grupo uno", importe(20)},
+        {"0600", "Grupo dos", importe(5)},    {"A-1", "Grupo tres", importe(7)},
+        {"0900", "Grupo cuatro", importe(1)}, {"B-9", "Grupo cuatro", importe(2)}};
+    const Esperado codigoLetras = {"Grupo tres", "7", nullptr, "A-1"};
+    const Esperado codigosDeAmbos = {"Grupo cuatro", nullptr, nullptr};
     f.push_back({"MinCodigos",
                  "Select Min([CODIGO]) as ART_CODIGOPROV, [DESCRIP] as ART_DESCRIPCION, Max([PRECIO]) as "
                  "ART_PRECIOPROV from {T} group by [DESCRIP]",
                  codigos,
-                 {{"Grupo uno", "20", nullptr, "007"}, {"Grupo dos", "5", nullptr, "0600"}, sinNumeroEnGrupo},
-                 cuentas(2, 0, 0, 1)});
-    f.push_back(
-        {"MaxCodigos",
-         "Select Max([CODIGO]) as ART_CODIGOPROV, [DESCRIP] as ART_DESCRIPCION, Min([PRECIO]) as "
-         "ART_PRECIOPROV from {T} group by [DESCRIP]",
-         codigos,
-         {{"Grupo uno", "10", nullptr, "0500"}, {"Grupo dos", "5", nullptr, "0600"}, sinNumeroEnGrupo},
-         cuentas(2, 0, 0, 1)});
+                 {{"Grupo uno", "20", nullptr, "007"},
+                  {"Grupo dos", "5", nullptr, "0600"},
+                  codigoLetras,
+                  codigosDeAmbos},
+                 cuentas(3, 0, 0, 1)});
+    f.push_back({"MaxCodigos",
+                 "Select Max([CODIGO]) as ART_CODIGOPROV, [DESCRIP] as ART_DESCRIPCION, Min([PRECIO]) as "
+                 "ART_PRECIOPROV from {T} group by [DESCRIP]",
+                 codigos,
+                 {{"Grupo uno", "10", nullptr, "0500"},
+                  {"Grupo dos", "5", nullptr, "0600"},
+                  codigoLetras,
+                  codigosDeAmbos},
+                 cuentas(3, 0, 0, 1)});
     // TOP n PERCENT takes n hundredths of the rows, a part of one taken whole.
     f.push_back(
         {"TopPorcentaje",
