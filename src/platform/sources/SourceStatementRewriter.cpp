@@ -184,6 +184,7 @@ enum class Role {
     Chooses,      // IIF
     Coalesces,    // NZ, COALESCE, IFNULL: the first value that is not Null
     Tests,        // ISNULL
+    Reads,        // ISNUMERIC: whether its argument holds a number where the statement computes with it
     Describes,    // TYPEOF
 };
 
@@ -233,6 +234,7 @@ const FunctionRule kFunctionRules[] = {
     {"COALESCE", Role::Coalesces, "coalesce"},
     {"IFNULL", Role::Coalesces, "ifnull"},
     {"ISNULL", Role::Tests, "((%1) IS NULL)"},
+    {"ISNUMERIC", Role::Reads, "((%1) IS NOT NULL)"},
     {"TYPEOF", Role::Describes, "typeof"},
 };
 
@@ -743,6 +745,7 @@ private:
         case Role::Measures:
         case Role::Counts:
         case Role::Tests:
+        case Role::Reads:
             info.kind = Kind::Number;
             return info;
         case Role::Converts:
@@ -1426,6 +1429,24 @@ private:
                 args << (passed == Use::Number || passed == Use::Compare ? QStringLiteral("0")
                                                                          : QStringLiteral("''"));
             return callText(rule, args);
+        case Role::Reads: {
+            // A question about the text: a cell that holds no number answers it (False), as Null
+            // does. A number computed with such a cell leaves it undecided, as a comparison would.
+            const Expr& a = *e.args.front();
+            const Info ai = kindOf(a);
+            if (ai.kind == Kind::Number) {
+                args << write(a, Use::Number, path.condition());
+            } else {
+                const QString reading =
+                    ai.kind == Kind::Cells ? markText(ai)
+                    : ai.kind == Kind::Text
+                        ? QStringLiteral("'~%1'").arg(ai.usual.isNull() ? QString() : QString(ai.usual))
+                        : QStringLiteral("''");
+                args << QStringLiteral("corvina_number(%1,%2)")
+                            .arg(write(a, Use::Text, path.condition()), reading);
+            }
+            return adapt(callText(rule, args), info, use, path);
+        }
         case Role::Tests:
         case Role::Describes:
             args << write(*e.args.front(), Use::Other, path.condition());

@@ -29,7 +29,7 @@ const FunctionArity kFunctions[] = {
     {"TYPEOF", 1, 1}, {"COALESCE", 2, 16}, {"IFNULL", 2, 2},  {"LEFT", 2, 2},   {"RIGHT", 2, 2},
     {"MID", 2, 3},    {"NZ", 1, 2},        {"ISNULL", 1, 1},  {"VAL", 1, 1},    {"CDBL", 1, 1},
     {"CCUR", 1, 1},   {"CSNG", 1, 1},      {"CLNG", 1, 1},    {"CINT", 1, 1},   {"CBYTE", 1, 1},
-    {"INT", 1, 1},    {"FIX", 1, 1},       {"SGN", 1, 1},     {"CSTR", 1, 1},
+    {"INT", 1, 1},    {"FIX", 1, 1},       {"SGN", 1, 1},     {"CSTR", 1, 1},   {"ISNUMERIC", 1, 1},
 };
 
 bool inList(const QString& upper, const char* const* list, size_t count)

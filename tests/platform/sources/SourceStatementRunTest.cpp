@@ -185,6 +185,9 @@ TEST(SourceStatementRun, AConditionThatCannotBeDecidedDecidesNoValue)
         {"select [CODIGO], IIf([P2] = 8 Or [PRECIO] > 100, 1, 2) from [lista.csv]", "A|1;B|2;C|1;D|2"},
         {"select [CODIGO], IIf(IsNull([PRECIO]) Or Len([PRECIO]) > 3, 1, 2) from [lista.csv]",
          "A|1;B|2;C|1;D|1"},
+        {"select [CODIGO], IIf(IsNumeric([PRECIO]), [PRECIO], [P2]), IsNumeric(Mid([PRECIO], 2)) from "
+         "[lista.csv]",
+         "A|1.000|1;B|50|1;C|8|0;D|9|0"},
         // A group, and the rows a SELECT in FROM keeps.
         {"select Count(*), Sum([P2]) from [lista.csv] having Sum([PRECIO]) > 0", "4|!consultar"},
         {"select C, Q from (select [CODIGO] as C, [P2] as Q from [lista.csv] where [PRECIO] > 100)",
@@ -204,6 +207,18 @@ TEST(SourceStatementRun, AConditionThatCannotBeDecidedDecidesNoValue)
         ASSERT_TRUE(db.query(QString::fromUtf8(c.statement), &r)) << db.lastError().toStdString();
         EXPECT_EQ(rowsOf(r), QString::fromUtf8(c.rows));
     }
+    // A workbook's error value ("#N/A") holds no number either; compared as its text it decides.
+    SourceDatabase workbook;
+    ASSERT_TRUE(
+        workbook.openFile(QStringLiteral(CORVINA_SOURCE_TEST_DATA "/escritores/xlsx_errores_lo/lista.xlsx")))
+        << workbook.lastError().toStdString();
+    SourceResult r;
+    ASSERT_TRUE(
+        workbook.query(QStringLiteral("select [CODIGO], IIf([PRECIO] > 1, [PRECIO] * 2, 0), IIf([PRECIO] "
+                                      "= '#N/A', 0, [PRECIO]) from [Hoja1$]"),
+                       &r))
+        << workbook.lastError().toStdString();
+    EXPECT_EQ(rowsOf(r), QStringLiteral("R-001|!#N/A|0;R-002|!#DIV/0!|!#DIV/0!;R-003|11|5.5"));
 }
 
 // No limit of the statement's checks leaves a cell out: a price of 300 choices checks the last

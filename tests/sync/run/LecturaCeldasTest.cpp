@@ -1189,6 +1189,14 @@ std::vector<Forma> formasCondiciones()
           {"T3", "Consultar", escrito("consultar"), importe(8)}},
          {{"Mil", "900", nullptr}, {"Cincuenta", "50", nullptr}, {"Consultar", "8", nullptr}},
          cuentas(3, 0, 0, 0)});
+    f.push_back({"CondicionIsNumericNz",
+                 guardar(sentencia("IIf(IsNumeric([PRECIO]), [PRECIO]*2, IIf(Nz([P2], 'sin') = 'sin', [P3], "
+                                   "[P2]))")),
+                 {{"N1", "Mil y pico", importe(1234.5), importe(5)},
+                  {"N2", "Consultar", escrito("consultar"), importe(8)},
+                  {"N3", "Sin P2", escrito("consultar"), Importe{0, nullptr, true}, importe(9)}},
+                 {{"Mil y pico", "2469", nullptr}, {"Consultar", "8", nullptr}, {"Sin P2", "9", nullptr}},
+                 cuentas(3, 0, 0, 0)});
     // A limit of the statement's checks leaves none out: the 61st choice's cell is checked as the
     // first's.
     f.push_back({"SesentaYCuatroIIf",
