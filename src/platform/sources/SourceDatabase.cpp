@@ -112,20 +112,22 @@ struct ColumnReading {
 QString unusualMarkNote(const QString& table, const QString& column,
                         const ado::decimal::ColumnDecimalMark& cells, QChar mark, QChar usual)
 {
+    const std::int64_t showing = cells.showing(mark);
     const std::int64_t changed = cells.changedBy(mark);
     QString note =
         QStringLiteral("La columna %1 de %2 se lee con \"%3\" como separador decimal y no con \"%4\", "
-                       "el habitual del origen: %5 de sus celdas solo son importes asi (como \"%6\")")
-            .arg(column, table, mark, usual)
-            .arg(cells.showing(mark))
-            .arg(cells.firstShowing(mark));
+                       "el habitual del origen: %5 de sus celdas solo %6 asi (como \"%7\")")
+            .arg(column, table, QString(mark), QString(usual), QString::number(showing),
+                 showing == 1 ? QStringLiteral("es importe") : QStringLiteral("son importes"),
+                 cells.firstShowing(mark));
     if (changed == 0)
         return note + QStringLiteral(" y ninguna cambia de valor con ese separador.");
     return note +
-           QStringLiteral(" y son al menos tantas como las %1 que cambian de valor con ese separador (como "
-                          "\"%2\").")
-               .arg(changed)
-               .arg(cells.firstChangedBy(mark));
+           (showing == 1 ? QStringLiteral(" y no es menos que ")
+                         : QStringLiteral(" y son al menos tantas como ")) +
+           (changed == 1 ? QStringLiteral("la 1 que cambia")
+                         : QStringLiteral("las %1 que cambian").arg(changed)) +
+           QStringLiteral(" de valor con ese separador (como \"%1\").").arg(cells.firstChangedBy(mark));
 }
 
 // Writes rows of one sheet into one table. The table is created with its final columns, named

@@ -778,6 +778,51 @@ TEST(SourceCells, AColumnSchemaIniDeclaresANumberIsTypedWithTheMarkItReadsWith)
         << nota.toStdString();
 }
 
+// The note of a column read with a mark other than its source's usual one counts the cells that
+// show it and those it changes, in words that agree with each count.
+TEST(SourceCells, TheNoteOfAnUnusualMarkCountsTheCellsInWordsThatAgree)
+{
+    const struct {
+        const char* precios;
+        const char* nota;
+    } casos[] = {
+        {"12.5;3",
+         "1 de sus celdas solo es importe asi (como \"12.5\") y ninguna cambia de valor con ese separador."},
+        {"12.5;1.250",
+         "1 de sus celdas solo es importe asi (como \"12.5\") y no es menos que la 1 que cambia de "
+         "valor con ese separador (como \"1.250\")."},
+        {"12.5;0.75;1.250",
+         "2 de sus celdas solo son importes asi (como \"12.5\") y son al menos tantas como la 1 "
+         "que cambia de valor con ese separador (como \"1.250\")."},
+        {"12.5;0.75;1.250;2.500",
+         "2 de sus celdas solo son importes asi (como \"12.5\") y son al menos tantas "
+         "como las 2 que cambian de valor con ese separador (como \"1.250\")."},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.precios);
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("lista.csv")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("CODIGO;PRECIO\r\n");
+        for (const QByteArray& precio : QByteArray(caso.precios).split(';'))
+            f.write("A;" + precio + "\r\n");
+        f.close();
+        SourceDatabase db;
+        ASSERT_TRUE(db.openFile(f.fileName())) << db.lastError().toStdString();
+        QString nota;
+        ASSERT_TRUE(db.forEachRow(QStringLiteral("SELECT * FROM [lista.csv]"), {},
+                                  [&](const std::vector<QVariant>&) {
+                                      nota = db.rowMarkNotes()[1];
+                                      return true;
+                                  }))
+            << db.lastError().toStdString();
+        EXPECT_EQ(nota, QStringLiteral(
+                            "La columna PRECIO de lista.csv se lee con \".\" como separador decimal y no "
+                            "con \",\", el habitual del origen: ") +
+                            QString::fromUtf8(caso.nota));
+    }
+}
+
 TEST(SourceCells, EachColumnHasTheDecimalMarkOfItsOwnCells)
 {
     QTemporaryDir dir;
