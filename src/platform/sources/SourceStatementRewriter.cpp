@@ -972,18 +972,25 @@ private:
         return QStringLiteral("corvina_text(%1,%2,'')").arg(text, markText(info));
     }
 
+    // How a text of a kind reads as a number (see corvina_number): a column's cells with their
+    // mark, a text the statement wrote with the mark it shows; empty for another kind.
+    static QString numberReading(const Info& info)
+    {
+        if (info.kind == Kind::Cells)
+            return markText(info);
+        if (info.kind == Kind::Text)
+            return QStringLiteral("'~%1'").arg(info.usual.isNull() ? QString() : QString(info.usual));
+        return QString();
+    }
+
     // A value of a kind, where it is used as `use` wants.
     QString adapt(const QString& text, const Info& info, Use use, const Path& path)
     {
         switch (use) {
         case Use::Number:
         case Use::Compare: {
-            QString reading;
-            if (info.kind == Kind::Cells)
-                reading = markText(info);
-            else if (info.kind == Kind::Text)
-                reading = QStringLiteral("'~%1'").arg(info.usual.isNull() ? QString() : QString(info.usual));
-            else
+            const QString reading = numberReading(info);
+            if (reading.isEmpty())
                 return text;
             if (use == Use::Number)
                 addNumber(path, text, reading);
@@ -1430,20 +1437,17 @@ private:
                                                                          : QStringLiteral("''"));
             return callText(rule, args);
         case Role::Reads: {
-            // A question about the text: a cell that holds no number answers it (False), as Null
-            // does. A number computed with such a cell leaves it undecided, as a comparison would.
+            // A question about the text, which a cell that holds no number in its column's mark
+            // answers (False) as Null does; of a number, whether it came out as one.
             const Expr& a = *e.args.front();
             const Info ai = kindOf(a);
             if (ai.kind == Kind::Number) {
                 args << write(a, Use::Number, path.condition());
             } else {
-                const QString reading =
-                    ai.kind == Kind::Cells ? markText(ai)
-                    : ai.kind == Kind::Text
-                        ? QStringLiteral("'~%1'").arg(ai.usual.isNull() ? QString() : QString(ai.usual))
-                        : QStringLiteral("''");
+                const QString reading = numberReading(ai);
                 args << QStringLiteral("corvina_number(%1,%2)")
-                            .arg(write(a, Use::Text, path.condition()), reading);
+                            .arg(write(a, Use::Text, path.condition()),
+                                 reading.isEmpty() ? QStringLiteral("''") : reading);
             }
             return adapt(callText(rule, args), info, use, path);
         }
