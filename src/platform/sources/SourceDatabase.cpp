@@ -1854,7 +1854,8 @@ bool SourceDatabase::forEachRow(const QString& statement,
             if (hidden >= 0 && sqlite3_column_type(st.stmt, n + hidden) == SQLITE_TEXT)
                 values[c] = errorCell(
                     QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, n + hidden)),
-                                      sqlite3_column_bytes(st.stmt, n + hidden)));
+                                      sqlite3_column_bytes(st.stmt, n + hidden)),
+                    true);
         }
         // A value made of an error cell that shows its text (trimmed, joined, chosen) is that error:
         // a code is never its text. One that shows none (a length, the other choice of an IIf) is
