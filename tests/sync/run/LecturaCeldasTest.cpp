@@ -1261,7 +1261,9 @@ std::vector<Forma> formasCondiciones()
         {"0600", "Grupo dos", importe(5)},    {"A-1", "Grupo tres", importe(7)},
         {"0900", "Grupo cuatro", importe(1)}, {"B-9", "Grupo cuatro", importe(2)}};
     const Esperado codigoLetras = {"Grupo tres", "7", nullptr, "A-1"};
-    const Esperado codigosDeAmbos = {"Grupo cuatro", nullptr, nullptr};
+    const Esperado codigosDeAmbos = {
+        "Grupo cuatro", nullptr,
+        "Codigo de proveedor, que la sentencia calcula con una celda no numerica: B-9"};
     f.push_back({"MinCodigos",
                  "Select Min([CODIGO]) as ART_CODIGOPROV, [DESCRIP] as ART_DESCRIPCION, Max([PRECIO]) as "
                  "ART_PRECIOPROV from {T} group by [DESCRIP]",
