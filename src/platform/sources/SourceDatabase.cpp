@@ -112,20 +112,22 @@ struct ColumnReading {
 QString unusualMarkNote(const QString& table, const QString& column,
                         const ado::decimal::ColumnDecimalMark& cells, QChar mark, QChar usual)
 {
+    const std::int64_t showing = cells.showing(mark);
     const std::int64_t changed = cells.changedBy(mark);
     QString note =
         QStringLiteral("La columna %1 de %2 se lee con \"%3\" como separador decimal y no con \"%4\", "
-                       "el habitual del origen: %5 de sus celdas solo son importes asi (como \"%6\")")
-            .arg(column, table, mark, usual)
-            .arg(cells.showing(mark))
-            .arg(cells.firstShowing(mark));
+                       "el habitual del origen: %5 de sus celdas solo %6 asi (como \"%7\")")
+            .arg(column, table, QString(mark), QString(usual), QString::number(showing),
+                 showing == 1 ? QStringLiteral("es importe") : QStringLiteral("son importes"),
+                 cells.firstShowing(mark));
     if (changed == 0)
         return note + QStringLiteral(" y ninguna cambia de valor con ese separador.");
     return note +
-           QStringLiteral(" y son al menos tantas como las %1 que cambian de valor con ese separador (como "
-                          "\"%2\").")
-               .arg(changed)
-               .arg(cells.firstChangedBy(mark));
+           (showing == 1 ? QStringLiteral(" y no es menos que ")
+                         : QStringLiteral(" y son al menos tantas como ")) +
+           (changed == 1 ? QStringLiteral("la 1 que cambia")
+                         : QStringLiteral("las %1 que cambian").arg(changed)) +
+           QStringLiteral(" de valor con ese separador (como \"%1\").").arg(cells.firstChangedBy(mark));
 }
 
 // Writes rows of one sheet into one table. The table is created with its final columns, named
@@ -831,6 +833,8 @@ struct SourceDatabase::Impl {
     std::map<QString, std::map<QString, ColumnReading>> columns;
     std::set<QChar> usualMarks;
     std::map<QString, QChar> tableUsualMarks;
+    // The loaded tables whose every cell is a text (a text file's): none stores a number.
+    std::set<QString> textTables;
     std::vector<SourceNote> notes; // of the tables loaded
     // The number each row of each loaded table has in its file.
     std::map<QString, RowsInFile> rowsInFile;
@@ -1036,6 +1040,8 @@ struct SourceDatabase::Impl {
         rowsInFile[table] = loader.rowsInFile();
         usualMarks.insert(usual);
         tableUsualMarks[table] = usual;
+        if (source.cellsAreText())
+            textTables.insert(table);
         return true;
     }
 
@@ -1135,18 +1141,26 @@ struct SourceDatabase::Impl {
             r->numbers = ColumnNumbers{};
             Statement st;
             const QString column = quoteIdentifier(source.column);
+            // (A text file's cells are texts: none is counted as a number stored.)
+            const QString stored =
+                textTables.count(source.table)
+                    ? QStringLiteral("0")
+                    : QStringLiteral("count(CASE WHEN typeof(%1) IN ('integer','real') THEN 1 END)")
+                          .arg(column);
             const QByteArray sql =
                 QStringLiteral(
-                    "SELECT count(*), count(corvina_number(%1,%3)) FROM %2 WHERE %1 IS NOT NULL AND "
-                    "(typeof(%1) <> 'text' OR trim(%1) <> '')")
+                    "SELECT count(*), count(corvina_number(%1,%3)), %4 FROM %2 WHERE %1 IS NOT NULL "
+                    "AND (typeof(%1) <> 'text' OR trim(%1) <> '')")
                     .arg(column, quoteIdentifier(source.table),
-                         r->mark.isNull() ? QStringLiteral("''") : QStringLiteral("'%1'").arg(r->mark))
+                         r->mark.isNull() ? QStringLiteral("''") : QStringLiteral("'%1'").arg(r->mark),
+                         stored)
                     .toUtf8();
             if (sqlite3_prepare_v2(db, sql.constData(), -1, &st.stmt, nullptr) == SQLITE_OK &&
                 sqlite3_step(st.stmt) == SQLITE_ROW) {
                 const std::int64_t cells = sqlite3_column_int64(st.stmt, 0);
                 const std::int64_t amounts = sqlite3_column_int64(st.stmt, 1);
-                r->numbers = ColumnNumbers{cells > 0 && amounts == cells, 2 * amounts > cells};
+                r->numbers = ColumnNumbers{cells > 0 && amounts == cells, 2 * amounts > cells,
+                                           sqlite3_column_int64(st.stmt, 2) > 0};
             }
         }
         return *r->numbers;
@@ -1776,7 +1790,7 @@ bool SourceDatabase::forEachRow(const QString& statement,
         if (rc != SQLITE_ROW) {
             d->error = stop.stopped
                            ? QStringLiteral("Se dejo de leer el origen a pedido del usuario.")
-                           : sourceStatementError(statement, QString::fromUtf8(sqlite3_errmsg(d->db)));
+                           : preparedStatementError(statement, QString::fromUtf8(sqlite3_errmsg(d->db)));
             return false;
         }
         std::size_t form = 0;
@@ -1831,13 +1845,17 @@ bool SourceDatabase::forEachRow(const QString& statement,
                 values[c] = QVariant();
             }
         }
-        // A value computed with a cell that holds no number is that cell's text: the row is
-        // rejected with it, not read as Null or 0.
+        // A value computed with a cell that holds no number (or chosen by a condition that compares
+        // one as a number) is that cell's text, as a cell no text stands for: the row is rejected
+        // with it, not read as Null or 0 ("Precio no numerico: consultar"), nor taken for a code,
+        // a description or a category's name.
         for (int c = 0; c < n && size_t(c) < rewritten.noNumber.size(); ++c) {
             const int hidden = rewritten.noNumber[size_t(c)];
             if (hidden >= 0 && sqlite3_column_type(st.stmt, n + hidden) == SQLITE_TEXT)
-                assignUtf8(values[c], reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, n + hidden)),
-                           sqlite3_column_bytes(st.stmt, n + hidden));
+                values[c] = errorCell(
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, n + hidden)),
+                                      sqlite3_column_bytes(st.stmt, n + hidden)),
+                    true);
         }
         // A value made of an error cell that shows its text (trimmed, joined, chosen) is that error:
         // a code is never its text. One that shows none (a length, the other choice of an IIf) is

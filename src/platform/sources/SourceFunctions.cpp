@@ -1,6 +1,7 @@
 #include "platform/sources/SourceFunctions.h"
 
 #include "platform/ado/DecimalText.h"
+#include "platform/ado/SqliteFunctions.h"
 #include "platform/koranet/Regional.h"
 #include "platform/sources/SourceText.h"
 
@@ -172,6 +173,126 @@ void cellsWithoutNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 bool isErrorValue(sqlite3_value* value)
 {
     return sqlite3_value_type(value) == SQLITE_BLOB && sqlite3_value_bytes(value) > 0;
+}
+
+// corvina_min(cell, mark), corvina_max(cell, mark): the aggregate's cell whose number (read as
+// corvina_number reads it) is the least or the greatest, as it stands (the text a file wrote,
+// "007"); the first of equal ones. Of a group whose cells hold no number (codes "A-1"), the least
+// or greatest as texts compare, as the drivers compare a text column; where both stand in a group,
+// corvina_mixed(cell, mark) gives the least of those that hold none, for the group to be rejected.
+// Empty texts are passed over; Null for a group with nothing else.
+struct Extreme {
+    sqlite3_value* cell; // holds a number
+    double number;
+    sqlite3_value* text; // holds none
+};
+
+// A cell's number, if it holds one; whether it is a cell at all (not Null, nor an empty text).
+std::optional<double> cellAmount(sqlite3_value* cell, sqlite3_value* mark, bool* given)
+{
+    switch (sqlite3_value_type(cell)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        *given = true;
+        return sqlite3_value_double(cell);
+    case SQLITE_TEXT:
+        *given = !QByteArrayView(textOf(cell)).trimmed().isEmpty();
+        return *given ? amountBy(textOf(cell), textOf(mark)) : std::nullopt;
+    case SQLITE_BLOB:
+        *given = isErrorValue(cell);
+        return std::nullopt;
+    default:
+        *given = false;
+        return std::nullopt;
+    }
+}
+
+// Whether a cell that holds no number comes before another as texts compare (an error by its text).
+bool textBefore(sqlite3_value* a, sqlite3_value* b)
+{
+    const auto bytes = [](sqlite3_value* v) {
+        return std::string_view(static_cast<const char*>(sqlite3_value_blob(v)),
+                                size_t(sqlite3_value_bytes(v)));
+    };
+    return ado::compareSqlServerUtf8(bytes(a), bytes(b)) < 0;
+}
+
+// Keeps `cell` in `*slot` (a copy), in place of what it held.
+bool keep(sqlite3_context* ctx, sqlite3_value** slot, sqlite3_value* cell)
+{
+    sqlite3_value* copy = sqlite3_value_dup(cell);
+    if (!copy) {
+        sqlite3_result_error_nomem(ctx);
+        return false;
+    }
+    sqlite3_value_free(*slot);
+    *slot = copy;
+    return true;
+}
+
+template <bool Greatest> void extremeStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    bool given = false;
+    const std::optional<double> n = cellAmount(argv[0], argv[1], &given);
+    if (!given)
+        return;
+    auto* e = static_cast<Extreme*>(sqlite3_aggregate_context(ctx, sizeof(Extreme)));
+    if (!e)
+        return sqlite3_result_error_nomem(ctx);
+    if (n) {
+        if (!e->cell || (Greatest ? *n > e->number : *n < e->number)) {
+            if (keep(ctx, &e->cell, argv[0]))
+                e->number = *n;
+        }
+    } else if (!e->text || (Greatest ? textBefore(e->text, argv[0]) : textBefore(argv[0], e->text))) {
+        keep(ctx, &e->text, argv[0]);
+    }
+}
+
+void extremeFinal(sqlite3_context* ctx)
+{
+    auto* e = static_cast<Extreme*>(sqlite3_aggregate_context(ctx, 0));
+    if (!e)
+        return sqlite3_result_null(ctx);
+    if (e->cell || e->text)
+        sqlite3_result_value(ctx, e->cell ? e->cell : e->text);
+    else
+        sqlite3_result_null(ctx);
+    sqlite3_value_free(e->cell);
+    sqlite3_value_free(e->text);
+    e->cell = e->text = nullptr;
+}
+
+// corvina_mixed(cell, mark): the least of the group's cells that hold no number, where another
+// holds one; else Null.
+void mixedStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    bool given = false;
+    const std::optional<double> n = cellAmount(argv[0], argv[1], &given);
+    if (!given)
+        return;
+    auto* e = static_cast<Extreme*>(sqlite3_aggregate_context(ctx, sizeof(Extreme)));
+    if (!e)
+        return sqlite3_result_error_nomem(ctx);
+    if (n) {
+        e->number = 1;
+    } else if (!e->text || textBefore(argv[0], e->text)) {
+        keep(ctx, &e->text, argv[0]);
+    }
+}
+
+void mixedFinal(sqlite3_context* ctx)
+{
+    auto* e = static_cast<Extreme*>(sqlite3_aggregate_context(ctx, 0));
+    if (!e)
+        return sqlite3_result_null(ctx);
+    if (e->text && e->number != 0)
+        sqlite3_result_text(ctx, static_cast<const char*>(sqlite3_value_blob(e->text)),
+                            sqlite3_value_bytes(e->text), SQLITE_TRANSIENT);
+    else
+        sqlite3_result_null(ctx);
+    sqlite3_value_free(e->text);
+    e->text = nullptr;
 }
 
 // corvina_cell(cell): a cell of a column that holds error cells, where the statement does more
@@ -397,6 +518,12 @@ void registerSourceFunctions(sqlite3* db)
     for (const auto& f : functions)
         sqlite3_create_function(db, f.name, f.arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                 f.function, nullptr, nullptr);
+    sqlite3_create_function(db, "corvina_min", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                            extremeStep<false>, extremeFinal);
+    sqlite3_create_function(db, "corvina_max", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                            extremeStep<true>, extremeFinal);
+    sqlite3_create_function(db, "corvina_mixed", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                            mixedStep, mixedFinal);
 }
 
 } // namespace corvina::sources

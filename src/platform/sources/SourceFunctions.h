@@ -16,6 +16,10 @@
 // corvina_text(cell, mark, typed mark): the cell where a text is made of it: a number written in
 //   its column's mark.
 // corvina_cell(cell), corvina_error(cell, ...): an error cell as its text; the errors among cells.
+// corvina_min(cell, mark), corvina_max(cell, mark): aggregates, the cell whose number in that mark
+//   is the least or the greatest, as it stands ("007"); of a group whose cells hold none, the least
+//   or greatest as texts compare; corvina_mixed(cell, mark) the least cell that holds none of a
+//   group where another holds one (Null otherwise).
 // jet_right(text, n); jet_round(x[, n]) (halves to even); jet_ccur, jet_csng, jet_clng, jet_cint,
 //   jet_cbyte (each rounding halves to even into its type's range, else an error that names the
 //   value, as the drivers' overflow); jet_int (down), jet_fix (toward 0), jet_sgn.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <set>
 #include <unordered_map>
 
@@ -68,14 +69,17 @@ enum class Use {
 };
 
 // A part whose value reaches a result column through a number, for the hidden column of that result
-// column: its text, how it reads (see corvina_number) and whether it stands in an aggregate.
+// column: its text, how it reads (see corvina_number), whether it stands in an aggregate, and
+// whether something between it and the condition it is compared in takes its Null for a value (Nz).
 struct Operand {
     QString text;
     QString reading; // empty: a choice's (see addChosen), whose value is such a text or Null
     bool aggregated = false;
+    bool masked = false;
     bool operator<(const Operand& o) const
     {
-        return std::tie(aggregated, text, reading) < std::tie(o.aggregated, o.text, o.reading);
+        return std::tie(aggregated, masked, text, reading) <
+               std::tie(o.aggregated, o.masked, o.text, o.reading);
     }
 };
 
@@ -87,18 +91,27 @@ struct CoreState {
 };
 
 // Where a value goes: the result column of a SELECT it reaches (none in a condition), and whether
-// it stands in an aggregate.
+// it stands in an aggregate. A condition gathers what it compares as numbers in a column of its own
+// (see decide): there a part compared counts as one computed with.
 struct Path {
     CoreState* core = nullptr;
     int column = -1;
     bool numbers = true;     // a number it is computed with reaches the result column
     bool errors = true;      // an error cell it shows reaches it
     bool aggregated = false; // (an aggregate of many rows shows no error of one)
+    bool compared = false;   // a condition's: a part compared as a number reaches it too
+    bool masked = false;     // (see Operand)
 
     Path condition() const
     {
         Path p = *this;
-        p.numbers = false;
+        p.numbers = compared;
+        return p;
+    }
+    Path masking() const
+    {
+        Path p = *this;
+        p.masked = true;
         return p;
     }
     Path aggregate() const
@@ -146,6 +159,9 @@ struct WrittenSelect {
     // numbers in that table, by its name and, in the statement's own, its place among the hidden.
     QString rowColumn;
     int rowNumber = -1;
+    // A SELECT in FROM whose WHERE or HAVING (or a SELECT in its FROM) may not decide a row: the
+    // hidden column of the text of the cell that leaves each row undecided (see Decision).
+    QString undecided;
     // Its first core's sources (a SELECT in FROM that takes "*" finds its columns there).
     std::vector<Source> sources;
 };
@@ -168,6 +184,7 @@ enum class Role {
     Chooses,      // IIF
     Coalesces,    // NZ, COALESCE, IFNULL: the first value that is not Null
     Tests,        // ISNULL
+    Reads,        // ISNUMERIC: whether its argument holds a number where the statement computes with it
     Describes,    // TYPEOF
 };
 
@@ -217,6 +234,7 @@ const FunctionRule kFunctionRules[] = {
     {"COALESCE", Role::Coalesces, "coalesce"},
     {"IFNULL", Role::Coalesces, "ifnull"},
     {"ISNULL", Role::Tests, "((%1) IS NULL)"},
+    {"ISNUMERIC", Role::Reads, "((%1) IS NOT NULL)"},
     {"TYPEOF", Role::Describes, "typeof"},
 };
 
@@ -293,7 +311,10 @@ public:
         const WrittenSelect written = writeSelect(select, Mode::Statement);
         result.ok = true;
         result.sql = written.text;
-        if (select.top)
+        if (select.top && select.topPercent)
+            result.sql += QStringLiteral(" LIMIT (SELECT (count(*) * %1 + 99) / 100 FROM (%2))")
+                              .arg(*select.top, written.text);
+        else if (select.top)
             result.sql += QStringLiteral(" LIMIT ") + *select.top;
         for (const WrittenCore& core : written.cores) {
             StatementCore c{core.begin, core.columnsEnd, core.end, {}, {}};
@@ -724,14 +745,16 @@ private:
         case Role::Measures:
         case Role::Counts:
         case Role::Tests:
+        case Role::Reads:
             info.kind = Kind::Number;
             return info;
         case Role::Converts:
         case Role::Sums:
             return number({kindOf(*e.args.front())});
         case Role::Extremes: {
+            // (Of a column of amounts, a cell as it is written: see callWritten.)
             const Info a = kindOf(*e.args.front());
-            if (a.kind == Kind::Number || numbersOf(a).most)
+            if (a.kind == Kind::Number)
                 return number({a});
             info = a;
             info.direct = false;
@@ -801,13 +824,120 @@ private:
     }
 
     // Whether two columns of amounts, where neither holds a number in every cell, are ranked as
-    // numbers: cell by cell, a cell that holds none being Null there, never ranked as text. (Two
-    // columns are told equal as they are written: codes such as "A-1" join so.)
+    // numbers (<, >, BETWEEN): cell by cell, a cell that holds none being Null there, never ranked
+    // as text. (Two columns are told equal as they are written: codes such as "A-1" join so.)
+    bool ranksAmounts(const std::vector<const Expr*>& sides)
+    {
+        return std::all_of(sides.begin(), sides.end(), [&](const Expr* s) { return mostlyAmounts(*s); });
+    }
     bool comparesAmounts(const Expr& e, const std::vector<const Expr*>& sides)
     {
         if (e.type != ExprType::Compare || e.text == QLatin1String("=") || e.text == QLatin1String("<>"))
             return false;
-        return std::all_of(sides.begin(), sides.end(), [&](const Expr* s) { return mostlyAmounts(*s); });
+        return ranksAmounts(sides);
+    }
+
+    // --- conditions -----------------------------------------------------------------------------
+
+    // A condition as written, and the cells it compares as numbers: a condition that compares a
+    // cell with no number as a number cannot be decided, and decides no value (the row, or the
+    // group, is rejected with that cell's text). One that asks about the text itself (= 'consultar',
+    // IsNull, Len) decides as it reads.
+    struct Decision {
+        QString text;
+        // The text of the first such cell (Null for none), among those whose Null the condition's
+        // own logic sees (comparisons, AND, OR, NOT: where it is decided all the same, as in
+        // "[P] <> 'consultar' AND [P] > 100", it is decided), and among the others, whose Null
+        // something between takes for a value (an aggregate, Nz, a choice): any of those leaves it
+        // undecided.
+        QString strict;
+        QString masked;
+
+        bool undecidable() const { return !strict.isEmpty() || !masked.isEmpty(); }
+        // The WHEN clauses of a CASE that give that text where the condition is undecided: one to
+        // stand before the condition's own WHEN, one after it (where the condition is Null; so that
+        // a CASE in the branch it takes nests no deeper than it did).
+        QString before() const
+        {
+            return masked.isEmpty() ? QString()
+                                    : QStringLiteral(" WHEN (%1) IS NOT NULL THEN %1").arg(masked);
+        }
+        QString after() const
+        {
+            return strict.isEmpty()
+                       ? QString()
+                       : QStringLiteral(" WHEN (%1) IS NOT NULL AND (%2) IS NULL THEN %1").arg(strict, text);
+        }
+        // That text as one value, Null where the condition is decided.
+        QString undecided() const
+        {
+            return undecidable() ? QStringLiteral("CASE") + before() + after() + " END" : QString();
+        }
+        // That text whatever the condition gives (of a CASE's operand, which every WHEN compares).
+        QString always() const
+        {
+            if (strict.isEmpty() || masked.isEmpty())
+                return strict + masked;
+            return QStringLiteral("coalesce(%1,%2)").arg(strict, masked);
+        }
+        // The condition of a WHERE or HAVING that also keeps what it cannot decide, for each such
+        // row or group to be rejected.
+        QString keeping() const
+        {
+            QString t = strict.isEmpty() ? u'(' + text + u')'
+                                         : QStringLiteral("coalesce(%1,(%2) IS NOT NULL)").arg(text, strict);
+            if (!masked.isEmpty())
+                t += QStringLiteral(" OR (%1) IS NOT NULL").arg(masked);
+            return t;
+        }
+    };
+
+    // What a condition compares as numbers, gathered as it is written in `path`: a column of its
+    // own, where a part compared counts as one computed with.
+    struct Comparing {
+        CoreState cells;
+        Path path;
+        Comparing()
+        {
+            cells.numbers.resize(1);
+            cells.errors.resize(1);
+            path.core = &cells;
+            path.column = 0;
+            path.compared = true;
+        }
+        Comparing(const Comparing&) = delete;
+        Comparing& operator=(const Comparing&) = delete;
+
+        Decision decision(const QString& text) const
+        {
+            Decision d;
+            d.text = text;
+            std::vector<Operand> strict, masked;
+            for (const Operand& o : cells.numbers.front())
+                (o.reading.isEmpty() || o.aggregated || o.masked ? masked : strict).push_back(o);
+            if (!strict.empty())
+                d.strict = noNumberText(strict);
+            if (!masked.empty())
+                d.masked = noNumberText(masked);
+            return d;
+        }
+    };
+
+    // The error cells a condition shows reach the value it chooses, as they did before it was told
+    // apart.
+    void forwardErrors(const Comparing& c, const Path& path)
+    {
+        for (const QString& error : c.cells.errors.front())
+            addError(path, error);
+    }
+
+    // A condition written where `path` is (the result column its choice reaches, if any).
+    Decision decide(const Expr& e, const Path& path = Path{})
+    {
+        Comparing c;
+        const QString text = write(e, Use::Other, c.path);
+        forwardErrors(c, path);
+        return c.decision(text);
     }
 
     // --- writing --------------------------------------------------------------------------------
@@ -816,7 +946,14 @@ private:
     {
         if (!path.core || !path.numbers || path.column < 0)
             return;
-        path.core->numbers[size_t(path.column)].push_back(Operand{text, reading, path.aggregated});
+        path.core->numbers[size_t(path.column)].push_back(
+            Operand{text, reading, path.aggregated, path.masked});
+    }
+    // A part compared as a number: it reaches a condition's column (see decide), never a result's.
+    void addCompared(const Path& path, const QString& text, const QString& reading)
+    {
+        if (path.compared)
+            addNumber(path, text, reading);
     }
 
     void addError(const Path& path, const QString& text)
@@ -835,21 +972,30 @@ private:
         return QStringLiteral("corvina_text(%1,%2,'')").arg(text, markText(info));
     }
 
+    // How a text of a kind reads as a number (see corvina_number): a column's cells with their
+    // mark, a text the statement wrote with the mark it shows; empty for another kind.
+    static QString numberReading(const Info& info)
+    {
+        if (info.kind == Kind::Cells)
+            return markText(info);
+        if (info.kind == Kind::Text)
+            return QStringLiteral("'~%1'").arg(info.usual.isNull() ? QString() : QString(info.usual));
+        return QString();
+    }
+
     // A value of a kind, where it is used as `use` wants.
     QString adapt(const QString& text, const Info& info, Use use, const Path& path)
     {
         switch (use) {
         case Use::Number:
         case Use::Compare: {
-            QString reading;
-            if (info.kind == Kind::Cells)
-                reading = markText(info);
-            else if (info.kind == Kind::Text)
-                reading = QStringLiteral("'~%1'").arg(info.usual.isNull() ? QString() : QString(info.usual));
-            else
+            const QString reading = numberReading(info);
+            if (reading.isEmpty())
                 return text;
             if (use == Use::Number)
                 addNumber(path, text, reading);
+            else
+                addCompared(path, text, reading);
             return QStringLiteral("corvina_number(%1,%2)").arg(text, reading);
         }
         case Use::Text:
@@ -891,8 +1037,9 @@ private:
         switch (use) {
         case Use::Number:
             addNumber(path, cell, mark);
-            [[fallthrough]];
+            return QStringLiteral("corvina_number(%1,%2)").arg(cell, mark);
         case Use::Compare:
+            addCompared(path, cell, mark);
             return QStringLiteral("corvina_number(%1,%2)").arg(cell, mark);
         case Use::Text:
             return QStringLiteral("corvina_text(%1,%2,%3)").arg(cell, mark, markLiteral(typed));
@@ -945,9 +1092,9 @@ private:
                      e.negated ? QStringLiteral("NOT ") : QString(), subquery(*e.select, side).text);
         }
         case ExprType::Like: {
+            const QString value = write(*e.args[0], Use::Other, path.condition());
             QString text = QStringLiteral("%1 %2LIKE %3")
-                               .arg(write(*e.args[0], Use::Other, path.condition()),
-                                    e.negated ? QStringLiteral("NOT ") : QString(),
+                               .arg(value, e.negated ? QStringLiteral("NOT ") : QString(),
                                     write(*e.args[1], Use::Other, path.condition()));
             if (e.args.size() > 2)
                 text += QStringLiteral(" ESCAPE ") + write(*e.args[2], Use::Other, path.condition());
@@ -981,6 +1128,25 @@ private:
         std::vector<const Expr*> sides;
         for (const auto& a : e.args)
             sides.push_back(a.get());
+        // BETWEEN compares as ">= AND <=" does, each bound with the value as its comparison would.
+        if (e.type == ExprType::Between) {
+            const auto use = [&](const Expr* bound) {
+                const std::vector<const Expr*> pair{sides[0], bound};
+                return comparesNumbers(pair) || ranksAmounts(pair) ? Use::Compare : Use::Other;
+            };
+            const Use low = use(sides[1]), high = use(sides[2]);
+            const Path condition = path.condition();
+            const QString negated = e.negated ? QStringLiteral("NOT ") : QString();
+            // (Written in order: the first cell that holds no number is the one named.)
+            const QString value = write(*sides[0], low, condition);
+            const QString least = write(*sides[1], low, condition);
+            if (low == high)
+                return QStringLiteral("%1 %2BETWEEN %3 AND %4")
+                    .arg(value, negated, least, write(*sides[2], low, condition));
+            const QString valueHigh = write(*sides[0], high, condition);
+            return QStringLiteral("%1(%2 >= %3 AND %4 <= %5)")
+                .arg(negated, value, least, valueHigh, write(*sides[2], high, condition));
+        }
         const Use side = comparesNumbers(sides) || comparesAmounts(e, sides) ? Use::Compare : Use::Other;
         const Path condition = path.condition();
         QStringList parts;
@@ -989,8 +1155,6 @@ private:
         const QString negated = e.negated ? QStringLiteral("NOT ") : QString();
         if (e.type == ExprType::Compare)
             return QStringLiteral("%1 %2 %3").arg(parts[0], e.text, parts[1]);
-        if (e.type == ExprType::Between)
-            return QStringLiteral("%1 %2BETWEEN %3 AND %4").arg(parts[0], negated, parts[1], parts[2]);
         const QString first = parts.takeFirst();
         return QStringLiteral("%1 %2IN (%3)").arg(first, negated, parts.join(QStringLiteral(", ")));
     }
@@ -1035,40 +1199,50 @@ private:
         const Use branch = use == Use::Value ? Use::Other : use;
         QString text = QStringLiteral("CASE");
         size_t k = 0;
-        // CASE x WHEN v compares x with each v as "=" does: as numbers where either side is one.
+        const size_t end = e.args.size() - (e.caseElse ? 1 : 0);
+        // CASE x WHEN v compares x with each v as "=" does: as numbers where either side is one. A
+        // cell with no number among them leaves every comparison undecided.
         Use compared = Use::Other;
+        std::optional<Comparing> values;
         if (e.caseOperand) {
             std::vector<const Expr*> sides{e.args[0].get()};
-            const size_t last = e.args.size() - (e.caseElse ? 1 : 0);
-            for (size_t w = 1; w + 1 < last; w += 2)
+            for (size_t w = 1; w + 1 < end; w += 2)
                 sides.push_back(e.args[w].get());
             compared = comparesNumbers(sides) ? Use::Compare : Use::Other;
-            text += u' ' + write(*e.args[k++], compared, path.condition());
+            values.emplace();
+            text += u' ' + write(*e.args[k++], compared, values->path);
         }
-        // Only the branch the CASE takes reaches its result column.
-        QStringList heads;
-        std::vector<Reached> branches;
+        // Only the branch the CASE takes reaches its result column; a condition it cannot decide
+        // decides none.
+        std::vector<Arm> arms;
         QString head = text;
-        const size_t end = e.args.size() - (e.caseElse ? 1 : 0);
         for (; k + 1 < end; k += 2) {
-            const QString when = QStringLiteral(" WHEN ") + write(*e.args[k], compared, path.condition()) +
-                                 QStringLiteral(" THEN ");
-            head += when;
-            heads << head;
+            Decision d;
+            if (values)
+                d.text = write(*e.args[k], compared, values->path);
+            else
+                d = decide(*e.args[k], path);
+            const QString when = QStringLiteral(" WHEN ") + d.text + QStringLiteral(" THEN ");
+            arms.push_back(Arm{head + d.before() + when, head + when, d.after(), {}, d.undecidable()});
             head.clear();
             text += when;
             const Reached before = reached(path);
             text += write(*e.args[k + 1], branch, path);
-            branches.push_back(takeReached(path, before));
+            arms.back().reached = takeReached(path, before);
         }
         if (e.caseElse) {
             text += QStringLiteral(" ELSE ");
-            heads << QStringLiteral(" ELSE ");
+            arms.push_back(Arm{QStringLiteral(" ELSE "), QStringLiteral(" ELSE "), {}, {}});
             const Reached before = reached(path);
             text += write(*e.args.back(), branch, path);
-            branches.push_back(takeReached(path, before));
+            arms.back().reached = takeReached(path, before);
         }
-        addChosen(path, heads, branches);
+        QString undecided;
+        if (values) {
+            undecided = values->decision(QString()).always();
+            forwardErrors(*values, path);
+        }
+        addChosen(path, arms, undecided);
         return text + QStringLiteral(" END");
     }
 
@@ -1102,36 +1276,59 @@ private:
         return r;
     }
 
+    // A branch of a choice: the text before it (the choice's words and the condition that takes
+    // it, with the checks of that condition that stand before: see Decision; and without them),
+    // those that stand after it, and what its value computed with.
+    struct Arm {
+        QString head;
+        QString plainHead;
+        QString after;
+        Reached reached;
+        bool decides = false; // its condition may not be decided
+    };
+
     // What the branches of a choice (IIf, CASE) computed with reaches the result column only where
-    // the choice takes that branch: one operand, the choice of the branches' own (`heads` are the
-    // texts before each branch, the choice's words and conditions), so that a cell with no number
-    // in a branch not taken never rejects the row.
-    void addChosen(const Path& path, const QStringList& heads, const std::vector<Reached>& branches)
+    // the choice takes that branch: one operand, the choice of the branches' own, so that a cell
+    // with no number in a branch not taken never rejects the row. Where a condition cannot be
+    // decided (a cell it compares as a number holds none) the operand is that cell's text, whatever
+    // the branches hold; so where `undecided` (the text of such a cell that every branch depends
+    // on) is not Null.
+    void addChosen(const Path& path, const std::vector<Arm>& arms, const QString& undecided = QString())
     {
         if (!path.core || path.column < 0)
             return;
-        bool numbers = false, errors = false;
-        for (const Reached& b : branches) {
-            numbers = numbers || !b.numberOperands.empty();
-            errors = errors || !b.errorCells.empty();
+        bool numbers = !undecided.isEmpty(), errors = false;
+        // (The branches after the last that computes with a cell or checks a condition give Null:
+        // left out.)
+        size_t used = 0;
+        for (size_t k = 0; k < arms.size(); ++k) {
+            const Arm& a = arms[k];
+            if (!a.reached.numberOperands.empty() || a.decides) {
+                numbers = true;
+                used = k + 1;
+            }
+            errors = errors || !a.reached.errorCells.empty();
         }
         if (numbers) {
             QString text;
-            for (size_t k = 0; k < branches.size(); ++k) {
+            for (size_t k = 0; k < used; ++k) {
+                const Arm& a = arms[k];
                 // (Within an aggregate the choice is made on each row, and the aggregate takes
                 // what it gives.)
-                std::vector<Operand> operands = branches[k].numberOperands;
+                std::vector<Operand> operands = a.reached.numberOperands;
                 for (Operand& o : operands)
                     o.aggregated = o.aggregated && !path.aggregated;
-                text += heads[qsizetype(k)] + noNumberText(operands);
+                text += a.head + noNumberText(operands) + a.after;
             }
-            path.core->numbers[size_t(path.column)].push_back(
-                Operand{text + QStringLiteral(" END"), QString(), path.aggregated});
+            text = used == 0 ? QStringLiteral("NULL") : text + QStringLiteral(" END");
+            if (!undecided.isEmpty())
+                text = used == 0 ? undecided : QStringLiteral("coalesce(%1,%2)").arg(undecided, text);
+            path.core->numbers[size_t(path.column)].push_back(Operand{text, QString(), path.aggregated});
         }
         if (errors) {
             QString text;
-            for (size_t k = 0; k < branches.size(); ++k)
-                text += heads[qsizetype(k)] + errorsText(branches[k].errorCells);
+            for (const Arm& a : arms)
+                text += a.plainHead + errorsText(a.reached.errorCells);
             path.core->errors[size_t(path.column)].push_back(text + QStringLiteral(" END"));
         }
     }
@@ -1164,6 +1361,8 @@ private:
                     const QString text = write(a, Use::Text, path);
                     if (use != Use::Compare)
                         addNumber(path, text, QStringLiteral("'v'"));
+                    else
+                        addCompared(path, text, QStringLiteral("'v'"));
                     args << QStringLiteral("corvina_number(%1,'v')").arg(text);
                 }
             } else if (e.text == QLatin1String("VAL") && ai.kind == Kind::Cells && ai.markColumn.isEmpty() &&
@@ -1174,6 +1373,8 @@ private:
                 const QString reading = QStringLiteral("'v%1'").arg(ai.mark);
                 if (use != Use::Compare)
                     addNumber(path, text, reading);
+                else
+                    addCompared(path, text, reading);
                 args << QStringLiteral("corvina_number(%1,%2)").arg(text, reading);
             } else if (e.text == QLatin1String("VAL") && ai.kind == Kind::Unknown) {
                 args << QStringLiteral("corvina_number(%1,'v')").arg(write(a, Use::Other, path));
@@ -1192,31 +1393,64 @@ private:
             return adapt(callText(rule, args, e.distinct), info, use, path);
         case Role::Extremes: {
             const Info a = kindOf(*e.args.front());
-            const bool numbers = a.kind == Kind::Number || numbersOf(a).most;
-            args << write(*e.args.front(), numbers ? Use::Number : Use::Other, path.aggregate());
+            if (a.kind == Kind::Cells && numbersOf(a).most) {
+                // Of a column of amounts (or of codes of digits), the cell whose number is the
+                // least or the greatest, as it is written ("007", "1.234,50"); a group whose cells
+                // hold no number gives the least or greatest as texts compare (codes "A-1"), and one
+                // of both is rejected with the cell that holds none.
+                const QString cell = write(*e.args.front(), Use::Value, path.aggregate());
+                addNumber(path, QStringLiteral("corvina_mixed(%1,%2)").arg(cell, markText(a)), QString());
+                return adapt(
+                    QStringLiteral("corvina_%1(%2,%3)").arg(QLatin1String(rule.sqlite), cell, markText(a)),
+                    info, use, path);
+            }
+            args << write(*e.args.front(), a.kind == Kind::Number ? Use::Number : Use::Other,
+                          path.aggregate());
             return adapt(callText(rule, args, e.distinct), info, use, path);
         }
         case Role::Chooses: {
-            const QString condition = write(*e.args[0], Use::Other, path.condition());
-            args << condition;
-            std::vector<Reached> branches;
+            const Decision condition = decide(*e.args[0], path);
+            args << condition.text;
+            const QString when = QStringLiteral(" WHEN %1 THEN ").arg(condition.text);
+            std::vector<Arm> arms{Arm{QStringLiteral("CASE") + condition.before() + when,
+                                      QStringLiteral("CASE") + when,
+                                      condition.after(),
+                                      {},
+                                      condition.undecidable()},
+                                  Arm{QStringLiteral(" ELSE "), QStringLiteral(" ELSE "), {}, {}}};
             for (size_t k = 1; k <= 2; ++k) {
                 const Reached before = reached(path);
                 args << write(*e.args[k], passed, path);
-                branches.push_back(takeReached(path, before));
+                arms[k - 1].reached = takeReached(path, before);
             }
             // (A condition that is Null takes the second branch, as iif does.)
-            addChosen(path, {QStringLiteral("CASE WHEN %1 THEN ").arg(condition), QStringLiteral(" ELSE ")},
-                      branches);
+            addChosen(path, arms);
             return callText(rule, args);
         }
         case Role::Coalesces:
+            // (Its Null is no Null where it stands: a cell with no number within decides no
+            // condition there.)
             for (const auto& a : e.args)
-                args << write(*a, passed, path);
+                args << write(*a, passed, path.masking());
             if (args.size() == 1)
                 args << (passed == Use::Number || passed == Use::Compare ? QStringLiteral("0")
                                                                          : QStringLiteral("''"));
             return callText(rule, args);
+        case Role::Reads: {
+            // A question about the text, which a cell that holds no number in its column's mark
+            // answers (False) as Null does; of a number, whether it came out as one.
+            const Expr& a = *e.args.front();
+            const Info ai = kindOf(a);
+            if (ai.kind == Kind::Number) {
+                args << write(a, Use::Number, path.condition());
+            } else {
+                const QString reading = numberReading(ai);
+                args << QStringLiteral("corvina_number(%1,%2)")
+                            .arg(write(a, Use::Text, path.condition()),
+                                 reading.isEmpty() ? QStringLiteral("''") : reading);
+            }
+            return adapt(callText(rule, args), info, use, path);
+        }
         case Role::Tests:
         case Role::Describes:
             args << write(*e.args.front(), Use::Other, path.condition());
@@ -1234,6 +1468,8 @@ private:
         const Info info = kindOf(e);
         if (!s.noNumberSelect.isEmpty() && use != Use::Compare)
             addNumber(path, u'(' + s.noNumberSelect + u')', QStringLiteral("'x'"));
+        else if (!s.noNumberSelect.isEmpty())
+            addCompared(path, u'(' + s.noNumberSelect + u')', QStringLiteral("'x'"));
         return adapt(text, info, use == Use::Value ? Use::Other : use, path);
     }
 
@@ -1277,36 +1513,57 @@ private:
     static QString noNumberText(const std::vector<Operand>& operands)
     {
         std::set<Operand> seen;
-        QStringList rows, group, chosen;
+        QStringList rows, group, parts;
         for (const Operand& o : operands) {
-            // (At most 60 of each: a function takes a bounded number of arguments.)
-            if (!seen.insert(o).second || (o.aggregated ? group : rows).size() >= 120 || chosen.size() >= 60)
+            if (!seen.insert(o).second)
                 continue;
             // (A choice's is such a text already: written as it is, its nesting stays the choice's.)
             if (o.reading.isEmpty())
-                chosen << (o.aggregated ? QStringLiteral("min(%1)").arg(o.text) : o.text);
+                parts << (o.aggregated ? QStringLiteral("min(%1)").arg(o.text) : o.text);
             else
                 (o.aggregated ? group : rows) << o.text << o.reading;
         }
-        QStringList parts = chosen;
-        if (!rows.isEmpty())
-            parts << QStringLiteral("corvina_no_number(%1)").arg(rows.join(u','));
-        if (!group.isEmpty())
-            parts << QStringLiteral("min(corvina_no_number(%1))").arg(group.join(u','));
-        if (parts.isEmpty())
-            return QStringLiteral("NULL");
-        return parts.size() == 1 ? parts.front() : QStringLiteral("coalesce(%1)").arg(parts.join(u','));
+        parts << calls(QStringLiteral("corvina_no_number(%1)"), rows, 2)
+              << calls(QStringLiteral("min(corvina_no_number(%1))"), group, 2);
+        return nested(QStringLiteral("coalesce(%1)"), parts, QStringLiteral("NULL"));
     }
 
     static QString errorsText(const std::vector<QString>& operands)
     {
         QStringList arguments;
         for (const QString& text : operands) {
-            if (arguments.size() < 100 && !arguments.contains(text))
+            if (!arguments.contains(text))
                 arguments << text;
         }
-        return arguments.isEmpty() ? QStringLiteral("NULL")
-                                   : QStringLiteral("corvina_error(%1)").arg(arguments.join(u','));
+        // (A call's errors are one argument of the call around it: its lines stay lines.)
+        return nested(QStringLiteral("corvina_error(%1)"), arguments, QStringLiteral("NULL"));
+    }
+
+    // A function takes a bounded number of arguments (SQLite's limit, 127): what would take more
+    // is split over several calls, never left out.
+    static constexpr qsizetype kArguments = 120;
+
+    // `call` of the arguments, in as many calls as they need, taken `group` at a time (a text and
+    // its reading).
+    static QStringList calls(const QString& call, const QStringList& arguments, qsizetype group)
+    {
+        QStringList out;
+        const qsizetype each = kArguments / group * group;
+        for (qsizetype k = 0; k < arguments.size(); k += each)
+            out << call.arg(arguments.mid(k, each).join(u','));
+        return out;
+    }
+
+    // `call` of the values, one inside another where they need several calls; `none` for none.
+    static QString nested(const QString& call, QStringList values, const QString& none)
+    {
+        if (values.isEmpty())
+            return none;
+        if (values.size() == 1 && call.startsWith(QLatin1String("coalesce")))
+            return values.front();
+        while (values.size() > kArguments)
+            values = calls(call, values, 1);
+        return call.arg(values.join(u','));
     }
 
     WrittenSelect writeSelect(Select& select, Mode mode, Use resultUse = Use::Value)
@@ -1320,6 +1577,16 @@ private:
         };
         std::vector<CoreText> texts;
         std::vector<CoreState> states(select.cores.size());
+        // What a SELECT cannot decide of a row (a WHERE in FROM) or group (a HAVING) reaches the
+        // statement's result columns: its own SELECT's, and those of the SELECTs in FROM it reads
+        // whose rows reach a SELECT that does (none that a SELECT around takes "*" of, none within
+        // a SELECT of values). Elsewhere a condition filters as it reads.
+        const bool takesAll = std::any_of(select.cores.begin(), select.cores.end(), [](const Core& core) {
+            return std::any_of(core.results.begin(), core.results.end(),
+                               [](const ResultColumn& r) { return r.expr->type == ExprType::AllColumns; });
+        });
+        const bool reaches = !takesAll && (mode == Mode::Statement || (mode == Mode::From && m_reach));
+        std::vector<QString> undecided(select.cores.size()); // by core: the text of such a cell
         QString orderBy;
         for (size_t k = 0; k < select.cores.size(); ++k) {
             Core& core = select.cores[k];
@@ -1327,7 +1594,10 @@ private:
             state.numbers.resize(core.results.size());
             state.errors.resize(core.results.size());
             Scope scope;
+            const bool outerReach = m_reach;
+            m_reach = reaches;
             addSources(core.from, scope);
+            m_reach = outerReach;
             m_scopes.push_back(&scope);
             CoreText t;
             t.head = core.distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ");
@@ -1360,19 +1630,65 @@ private:
             }
             written.star = state.star;
             const Path none{};
+            // The rows its SELECTs in FROM could not decide, and those its WHERE cannot, are its
+            // own (of its groups, the least text of each group's); so are the groups its HAVING
+            // cannot decide.
+            const bool groups = !core.groupBy.empty() || core.having ||
+                                std::any_of(core.results.begin(), core.results.end(),
+                                            [](const ResultColumn& r) { return aggregates(*r.expr); });
+            std::vector<Operand> undecidedRows;
+            for (const Source& source : scope.sources) {
+                if (reaches && source.derived >= 0 && !m_derived[size_t(source.derived)].undecided.isEmpty())
+                    undecidedRows.push_back(
+                        Operand{(source.alias.isEmpty() ? QString() : quoteIdentifier(source.alias) + u'.') +
+                                    quoteIdentifier(m_derived[size_t(source.derived)].undecided),
+                                QString(), groups});
+            }
             if (!core.from.empty())
                 t.rest += QStringLiteral(" FROM ") + fromText(core.from, none);
-            if (core.where)
+            if (core.where && reaches && mode == Mode::From) {
+                const Decision d = decide(*core.where);
+                t.rest += QStringLiteral(" WHERE ") + (d.undecidable() ? d.keeping() : d.text);
+                if (d.undecidable())
+                    undecidedRows.push_back(Operand{d.undecided(), QString(), groups});
+            } else if (core.where) {
                 t.rest += QStringLiteral(" WHERE ") + write(*core.where, Use::Other, none);
+            }
             for (size_t g = 0; g < core.groupBy.size(); ++g)
                 t.rest += (g == 0 ? QStringLiteral(" GROUP BY ") : QStringLiteral(", ")) +
                           write(*core.groupBy[g], Use::Other, none);
-            if (core.having)
+            if (core.having && reaches) {
+                const Decision d = decide(*core.having);
+                t.rest += QStringLiteral(" HAVING ") + (d.undecidable() ? d.keeping() : d.text);
+                if (d.undecidable())
+                    undecidedRows.push_back(Operand{d.undecided(), QString(), false});
+            } else if (core.having) {
                 t.rest += QStringLiteral(" HAVING ") + write(*core.having, Use::Other, none);
+            }
+            if (!undecidedRows.empty()) {
+                undecided[k] = noNumberText(undecidedRows);
+                // In the statement's own SELECT the row is rejected with it through the result
+                // columns computed with numbers (a price "no numerico"), else through those of
+                // amounts, else through every one.
+                if (mode == Mode::Statement) {
+                    std::vector<int> computed, amounts;
+                    for (size_t c = 0; c < state.numbers.size(); ++c) {
+                        const Info& i = written.infos[c];
+                        if (!state.numbers[c].empty())
+                            computed.push_back(int(c));
+                        if (i.kind == Kind::Number || (i.kind == Kind::Cells && numbersOf(i).most))
+                            amounts.push_back(int(c));
+                    }
+                    std::vector<int> all(state.numbers.size());
+                    std::iota(all.begin(), all.end(), 0);
+                    for (const int c : !computed.empty() ? computed : !amounts.empty() ? amounts : all)
+                        state.numbers[size_t(c)].push_back(Operand{undecided[k], QString(), false});
+                }
+            }
             // (A single SELECT's ORDER BY names its tables' columns; a compound's, its result
             // columns as they are.)
             if (select.cores.size() == 1 && !select.orderBy.empty())
-                orderBy = orderText(select, Use::Other, true);
+                orderBy = orderText(select, Use::Other, true, core.where.get());
             if (k == 0)
                 out.sources = scope.sources;
             m_scopes.pop_back();
@@ -1454,6 +1770,10 @@ private:
                        ? QStringLiteral("corvina_%1_%2").arg(QLatin1String(what)).arg(c)
                        : QStringLiteral("corvina_%1_%2_%3").arg(QLatin1String(what)).arg(id).arg(c);
         };
+        // A SELECT in FROM gives the rows it cannot decide beside them, for the one around it.
+        if (mode == Mode::From &&
+            std::any_of(undecided.begin(), undecided.end(), [](const QString& u) { return !u.isEmpty(); }))
+            out.undecided = QStringLiteral("corvina_indeciso_%1").arg(id);
         // A UNION in FROM whose SELECTs read a column's cells with other marks gives each row's
         // mark beside it, for the SELECT around it to read them with.
         std::set<int> hiddenMarks;
@@ -1511,6 +1831,10 @@ private:
             }
             if (!rowNumberText.isEmpty())
                 out.text += QStringLiteral(", %1 AS %2").arg(rowNumberText, quoteIdentifier(out.rowColumn));
+            if (!out.undecided.isEmpty())
+                out.text += QStringLiteral(", %1 AS %2")
+                                .arg(undecided[k].isEmpty() ? QStringLiteral("NULL") : undecided[k],
+                                     quoteIdentifier(out.undecided));
             core.columnsEnd = out.text.size();
             out.text += texts[k].rest;
             core.end = out.text.size();
@@ -1529,19 +1853,76 @@ private:
         return out;
     }
 
-    // With `amounts`, a column whose cells are mostly amounts (or an expression that keeps its
-    // text) sorts by the numbers they mean, a cell that holds none as Null: as the run reads them.
-    QString orderText(Select& select, Use use, bool amounts = false)
+    // The source columns a WHERE keeps only the rows of that hold a number in: those one of its
+    // conjuncts compares as numbers (a cell that holds none makes that conjunct Null, and the row
+    // is left out).
+    std::vector<SourceColumn> keptNumbers(const Expr* where)
     {
+        std::vector<SourceColumn> kept;
+        if (!where)
+            return kept;
+        std::vector<const Expr*> conjuncts{where};
+        for (size_t k = 0; k < conjuncts.size(); ++k) {
+            const Expr* c = conjuncts[k];
+            if (c->type == ExprType::Paren) {
+                conjuncts.push_back(c->args.front().get());
+                continue;
+            }
+            if (c->type == ExprType::Chain && c->ops.front() == QLatin1String("AND")) {
+                for (const auto& a : c->args)
+                    conjuncts.push_back(a.get());
+                continue;
+            }
+            if (c->type != ExprType::Compare && c->type != ExprType::Between)
+                continue;
+            std::vector<const Expr*> sides;
+            for (const auto& a : c->args)
+                sides.push_back(a.get());
+            const bool numbers =
+                c->type == ExprType::Between
+                    ? comparesNumbers({sides[0], sides[1]}) || ranksAmounts({sides[0], sides[1]})
+                    : comparesNumbers(sides) || comparesAmounts(*c, sides);
+            for (size_t s = 0; numbers && s < sides.size(); ++s) {
+                const Info i = kindOf(*sides[s]);
+                if (i.kind == Kind::Cells && i.source && !i.several)
+                    kept.push_back(*i.source);
+            }
+        }
+        return kept;
+    }
+
+    // With `amounts`, a column every one of whose cells that is not empty is a number or an amount
+    // in its mark (or an expression that keeps its text), or one the WHERE keeps only numbers of,
+    // sorts by the numbers they mean, as the run reads them; any other sorts as text, as the drivers
+    // sort it (codes 10, 100, 9, A-1: a number cell among them as its text in its column's mark).
+    QString orderText(Select& select, Use use, bool amounts = false, const Expr* where = nullptr)
+    {
+        const std::vector<SourceColumn> kept = amounts ? keptNumbers(where) : std::vector<SourceColumn>{};
         QString text;
         for (size_t k = 0; k < select.orderBy.size(); ++k) {
             const OrderItem& item = select.orderBy[k];
             // (A column the driver typed as numbers sorts as it typed it.)
             const Info info = kindOf(*item.expr);
             const bool typed = info.source && !info.source->typedMark.isNull();
-            const Use sorted = amounts && !typed && mostlyAmounts(*item.expr) ? Use::Compare : use;
+            Use sorted = use;
+            QString collation;
+            if (amounts && !typed && info.kind == Kind::Cells) {
+                const ColumnNumbers numbers = numbersOf(info);
+                const bool filtered =
+                    info.source && !info.several &&
+                    std::any_of(kept.begin(), kept.end(), [&](const SourceColumn& c) {
+                        return c.table == info.source->table &&
+                               c.column.compare(info.source->column, Qt::CaseInsensitive) == 0;
+                    });
+                if (numbers.all || filtered) {
+                    sorted = Use::Compare;
+                } else if (numbers.stored) {
+                    sorted = Use::Text;
+                    collation = QStringLiteral(" COLLATE SQLSERVER_CI");
+                }
+            }
             text += (k == 0 ? QStringLiteral(" ORDER BY ") : QStringLiteral(", ")) +
-                    write(*item.expr, sorted, Path{});
+                    write(*item.expr, sorted, Path{}) + collation;
             if (!item.direction.isEmpty())
                 text += u' ' + item.direction;
         }
@@ -1556,6 +1937,7 @@ private:
     QString m_rowName;
     QChar m_defaultUsual; // the usual mark of the first table the statement names
     std::vector<const Scope*> m_scopes;
+    bool m_reach = false; // see writeSelect: what the SELECT being written cannot decide reaches
     std::vector<WrittenSelect> m_derived; // the SELECTs in FROM, in the order they are written
     std::unordered_map<const FromItem*, int> m_derivedOf;
     std::map<std::pair<const Select*, Use>, WrittenSelect> m_subqueries;
@@ -1613,6 +1995,31 @@ QString preparedStatementError(const QString& statement, const QString& sqliteMe
                                       "puede leer; reduzca el anidamiento (por ejemplo, menos IIf uno dentro "
                                       "de otro)")
                            .arg(nestingDepth(statement)));
+    // Past another of SQLite's limits: what is too large, named.
+    static const struct {
+        const char* message;
+        const char* reason;
+    } kLimits[] = {
+        {"too many columns",
+         "da mas columnas de las que el origen admite (2000, contadas las que el programa "
+         "agrega para revisar sus celdas); reduzca las columnas de la sentencia"},
+        {"too many terms in compound SELECT",
+         "une mas SELECT de los que el origen admite (500); reduzca las UNION"},
+        {"too many arguments on function",
+         "llama a una funcion con mas argumentos de los que el origen admite"},
+        {"too many FROM clause terms", "lee mas tablas de las que el origen admite (200)"},
+        {"at most 64 tables in a join", "junta mas tablas de las que el origen admite (64)"},
+        {"too many terms in ORDER BY clause", "ordena por mas columnas de las que el origen admite"},
+        {"too many terms in GROUP BY clause", "agrupa por mas columnas de las que el origen admite"},
+        {"string or blob too big",
+         "es demasiado larga una vez reescrita para el origen; reduzca la sentencia"},
+        {"statement too long", "es demasiado larga una vez reescrita para el origen; reduzca la sentencia"},
+        {"LIKE or GLOB pattern too complex", "usa un patron de LIKE demasiado complejo para el origen"},
+    };
+    for (const auto& limit : kLimits) {
+        if (sqliteMessage.startsWith(QLatin1String(limit.message)))
+            return sourceStatementError(statement, QString::fromUtf8(limit.reason));
+    }
     static const QLatin1String noSuchColumn("no such column: ");
     if (sqliteMessage.startsWith(noSuchColumn))
         return QStringLiteral("El campo %1 no existe en el origen.\nSentencia: %2")

@@ -9,7 +9,7 @@
 //   UCase, LCase, Trim, Len, Left, Right, Mid, Nz, IIf, IsNull, Val, CStr, CDbl, CCur, CSng,
 //   CLng, CInt, CByte, Int, Fix, Sgn, Round -> their SQLite forms (the numeric ones as the text
 //   driver converts and rounds: halves to even)
-//   True / False             -> 1 / 0;  TOP n -> LIMIT n;  Mod -> %
+//   True / False             -> 1 / 0;  TOP n [PERCENT] -> LIMIT n (of the rows counted);  Mod -> %
 // Right(a, n) becomes jet_right(a, n), a function of the source database, so that its text is
 // written once. More than 128 levels of parentheses are refused.
 // Table names after FROM and JOIN go through a resolver (which loads the table on demand). A
@@ -44,10 +44,12 @@ using ColumnResolver =
     std::function<std::optional<SourceColumn>(const QString& table, const QString& column)>;
 // What a column holds: every one of its cells that is not empty is a number or an amount in its
 // mark (or the text driver typed it as numbers), as a column the drivers typed as numbers; most of
-// them are. Asked only of the columns a comparison or Min/Max needs to know about.
+// them are; some cell is stored as a number (a workbook's number cell). Asked only of the columns a
+// comparison, an ORDER BY or Min/Max needs to know about.
 struct ColumnNumbers {
     bool all = false;
     bool most = false;
+    bool stored = false;
 };
 using NumberColumnQuery = std::function<ColumnNumbers(const SourceColumn&)>;
 // The name SQLite reads a table's own row numbers by ("rowid", or another of its names that no
@@ -109,11 +111,20 @@ struct RewrittenStatement {
 // gives its text (corvina_no_number), so that the row is rejected with it rather than read as 0.
 // Every comparison (=, <>, <, >, <=, >=, BETWEEN, IN) compares numbers where either side is a
 // number, or is a column whose cells are all numbers or an expression of one (and the other is no
-// text that holds none): a side that holds no number is Null there, never ranked as text. Min and
-// Max of a column whose cells are mostly numbers take numbers, so that a group with a cell that
-// holds none is rejected. A column of a UNION in FROM whose SELECTs read other marks is read with
-// each row's own. Text functions, "&" and CStr see a number as its text in its
-// column's mark (corvina_text); elsewhere a column the text driver typed as numbers is seen typed
+// text that holds none): a side that holds no number is Null there, never ranked as text; BETWEEN
+// compares each bound as >= and <= would. A condition that compares a cell with no number as a
+// number cannot be decided: where it chooses a value (IIf, CASE) the hidden column of that value's
+// result column gives the cell's text, and a HAVING, or a WHERE in a SELECT in FROM, keeps the
+// group or row it cannot decide with that text in the hidden columns of the statement's result
+// columns (those computed with numbers, else those of amounts, else all), so that it is rejected.
+// Min and Max of a column whose cells are mostly numbers take the cell whose number is the least
+// or the greatest, as it is written ("007"); of a group of cells that hold none, the least or
+// greatest text ("A-1"); a group of both is rejected.
+// ORDER BY sorts by number only a column every one of whose cells is a number (or an expression of
+// numbers), or one its WHERE keeps only numbers of; another sorts as text. No limit leaves a cell unchecked:
+// past one of the source database's the statement is refused, naming it. A column of a UNION in FROM whose
+// SELECTs read other marks is read with each row's own. Text functions, "&" and CStr see a number as its text
+// in its column's mark (corvina_text); elsewhere a column the text driver typed as numbers is seen typed
 // (corvina_typed). A result column that is just a column stays one, so that its cells are read as
 // the source gives them. A column that holds error cells is seen with each error as its text
 // wherever it is not just a result column (corvina_cell), and the hidden column of a result column
@@ -126,8 +137,9 @@ RewrittenStatement rewriteSourceStatement(const QString& statement, const TableR
 
 // The Spanish message for a statement that cannot run on the source.
 QString sourceStatementError(const QString& statement, const QString& reason);
-// The same for the source database's refusal to prepare the statement; a field the source does
-// not have is named: "El campo RUBRO no existe en el origen".
+// The same for the source database's refusal to prepare or run the statement; a field the source
+// does not have is named ("El campo RUBRO no existe en el origen"), and so is what passes one of
+// its limits (its nesting, its columns, ...).
 QString preparedStatementError(const QString& statement, const QString& sqliteMessage);
 
 } // namespace corvina::sources

@@ -29,7 +29,7 @@ const FunctionArity kFunctions[] = {
     {"TYPEOF", 1, 1}, {"COALESCE", 2, 16}, {"IFNULL", 2, 2},  {"LEFT", 2, 2},   {"RIGHT", 2, 2},
     {"MID", 2, 3},    {"NZ", 1, 2},        {"ISNULL", 1, 1},  {"VAL", 1, 1},    {"CDBL", 1, 1},
     {"CCUR", 1, 1},   {"CSNG", 1, 1},      {"CLNG", 1, 1},    {"CINT", 1, 1},   {"CBYTE", 1, 1},
-    {"INT", 1, 1},    {"FIX", 1, 1},       {"SGN", 1, 1},     {"CSTR", 1, 1},
+    {"INT", 1, 1},    {"FIX", 1, 1},       {"SGN", 1, 1},     {"CSTR", 1, 1},   {"ISNUMERIC", 1, 1},
 };
 
 bool inList(const QString& upper, const char* const* list, size_t count)
@@ -222,6 +222,15 @@ private:
             return fail(QStringLiteral("TOP solo se admite en la sentencia principal"));
         select.top = n->text;
         ++m_pos;
+        // TOP n PERCENT: the first n hundredths of the rows (a part of a row taken whole).
+        if (acceptWord("PERCENT")) {
+            bool whole = false;
+            const int percent = select.top->toInt(&whole);
+            if (!whole || percent < 0 || percent > 100)
+                return fail(QStringLiteral("TOP ... PERCENT debe llevar un numero entero de 0 a 100, no %1")
+                                .arg(*select.top));
+            select.topPercent = true;
+        }
         return true;
     }
 

@@ -97,6 +97,7 @@ struct Select {
     QStringList unions; // between the cores: "UNION" or "UNION ALL"
     std::vector<OrderItem> orderBy;
     std::optional<QString> top; // TOP n of the statement's own SELECT
+    bool topPercent = false;    // TOP n PERCENT
 };
 
 struct Parsed {

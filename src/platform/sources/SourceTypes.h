@@ -34,18 +34,21 @@ inline bool isFormulaWithoutValue(const QVariant& cell)
 // result or a constant, with its text as Excel and LibreOffice show it. It is no text the supplier
 // wrote: a code, bar code or description that holds one rejects its row, and an amount that holds
 // one is no number. Taken as text (QVariant::toString: a preview, a report, a heading) it is its
-// text. Made by errorCell() only, which teaches QVariant that conversion.
+// text. Made by errorCell() only, which teaches QVariant that conversion. A list's statement gives
+// such a cell too for a value it computes with a cell that holds no number (`computed`): that
+// cell's text ("consultar"), no error of a workbook.
 struct ErrorCell {
     QString text;
+    bool computed = false;
     bool operator==(const ErrorCell&) const = default;
 };
 
-inline QVariant errorCell(const QString& text)
+inline QVariant errorCell(const QString& text, bool computed = false)
 {
     static const bool converts =
         QMetaType::registerConverter<ErrorCell, QString>([](const ErrorCell& e) { return e.text; });
     (void)converts;
-    return QVariant::fromValue(ErrorCell{text});
+    return QVariant::fromValue(ErrorCell{text, computed});
 }
 
 // The error a cell holds; empty for a cell that holds none (an error always has its text).
@@ -54,6 +57,13 @@ inline QString errorCellText(const QVariant& cell)
     if (cell.metaType() != QMetaType::fromType<ErrorCell>())
         return QString();
     return static_cast<const ErrorCell*>(cell.constData())->text;
+}
+
+// Whether an error cell is a value a statement computed with a cell that holds no number.
+inline bool isComputedErrorCell(const QVariant& cell)
+{
+    return cell.metaType() == QMetaType::fromType<ErrorCell>() &&
+           static_cast<const ErrorCell*>(cell.constData())->computed;
 }
 
 // What a reader has to say of a table besides its rows. A record of a text file that is no row

@@ -155,15 +155,20 @@ bool formulaSinValor(Sincronizacion::Fila& f, const QVariant& v, const QString& 
 // A code, bar code or description cell, or one that names a category, a unit or an account, that
 // holds nothing the supplier wrote rejects its row: an error of the workbook ("#N/A") would be
 // taken for a code that every such row shares (two products made one article) or for a category's
-// name, a formula whose workbook keeps no value for an empty one. `campo` names the field
-// ("Codigo de proveedor").
+// name, a formula whose workbook keeps no value for an empty one; so does a value the list's
+// statement computed with a cell that holds no number (the least code of a group of "0900" and
+// "B-9"). `campo` names the field ("Codigo de proveedor").
 bool celdaSinTexto(Sincronizacion::Fila& f, const QVariant& v, const QString& campo)
 {
     const QString error = sources::errorCellText(v);
     if (error.isEmpty())
         return formulaSinValor(f, v, campo);
     if (f.celdaInvalida.isEmpty())
-        f.celdaInvalida = campo + QStringLiteral(": la celda tiene el error %1 de la planilla").arg(error);
+        f.celdaInvalida =
+            sources::isComputedErrorCell(v)
+                ? campo +
+                      QStringLiteral(", que la sentencia calcula con una celda no numerica: %1").arg(error)
+                : campo + QStringLiteral(": la celda tiene el error %1 de la planilla").arg(error);
     return true;
 }
 

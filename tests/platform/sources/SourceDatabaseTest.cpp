@@ -666,7 +666,7 @@ TEST(SourceCells, ATextColumnIsTypedOnlyInItsFilesFormAndNoCodeChanges)
 
 // A statement computes with the numbers its cells mean in their column's mark (a division as the
 // drivers divided, never whole), and a cell that holds none gives its text where a value is
-// computed with it (never 0 nor its leading digits);
+// computed with it, as a cell no text stands for (never 0 nor its leading digits, nor a code);
 // a column the text driver typed as numbers is typed as it typed it, and the text each cell wrote
 // stays at hand; a code of more digits than a double holds stays the text.
 TEST(SourceCells, AStatementComputesWithTheNumbersItsCellsMeanAndTypedCellsKeepTheirText)
@@ -695,7 +695,8 @@ TEST(SourceCells, AStatementComputesWithTheNumbersItsCellsMeanAndTypedCellsKeepT
     EXPECT_EQ(
         filas,
         (QStringList{"7:qlonglong|1234:qlonglong|2469:double|1.234,50:QString|1234:QString|1.234:double",
-                     "7:qlonglong|2500:qlonglong|consultar:QString|consultar:QString|2500:QString|2.5:double",
+                     "7:qlonglong|2500:qlonglong|consultar:corvina::sources::ErrorCell|consultar:QString|"
+                     "2500:QString|2.5:double",
                      "9007199254740993:QString|5:qlonglong|25:double|12,5:QString|5:QString|0.005:double"}));
     EXPECT_EQ(escritos, (QStringList{"007|1.234", "7|2.500", "|5"}));
     // Compared with a number, a cell that holds none is Null: "consultar" is never above 100.
@@ -775,6 +776,51 @@ TEST(SourceCells, AColumnSchemaIniDeclaresANumberIsTypedWithTheMarkItReadsWith)
     EXPECT_EQ(marca, QLatin1Char('.'));
     EXPECT_TRUE(nota.contains(QStringLiteral("se lee con \".\" como separador decimal")))
         << nota.toStdString();
+}
+
+// The note of a column read with a mark other than its source's usual one counts the cells that
+// show it and those it changes, in words that agree with each count.
+TEST(SourceCells, TheNoteOfAnUnusualMarkCountsTheCellsInWordsThatAgree)
+{
+    const struct {
+        const char* precios;
+        const char* nota;
+    } casos[] = {
+        {"12.5;3",
+         "1 de sus celdas solo es importe asi (como \"12.5\") y ninguna cambia de valor con ese separador."},
+        {"12.5;1.250",
+         "1 de sus celdas solo es importe asi (como \"12.5\") y no es menos que la 1 que cambia de "
+         "valor con ese separador (como \"1.250\")."},
+        {"12.5;0.75;1.250",
+         "2 de sus celdas solo son importes asi (como \"12.5\") y son al menos tantas como la 1 "
+         "que cambia de valor con ese separador (como \"1.250\")."},
+        {"12.5;0.75;1.250;2.500",
+         "2 de sus celdas solo son importes asi (como \"12.5\") y son al menos tantas "
+         "como las 2 que cambian de valor con ese separador (como \"1.250\")."},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.precios);
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("lista.csv")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("CODIGO;PRECIO\r\n");
+        for (const QByteArray& precio : QByteArray(caso.precios).split(';'))
+            f.write("A;" + precio + "\r\n");
+        f.close();
+        SourceDatabase db;
+        ASSERT_TRUE(db.openFile(f.fileName())) << db.lastError().toStdString();
+        QString nota;
+        ASSERT_TRUE(db.forEachRow(QStringLiteral("SELECT * FROM [lista.csv]"), {},
+                                  [&](const std::vector<QVariant>&) {
+                                      nota = db.rowMarkNotes()[1];
+                                      return true;
+                                  }))
+            << db.lastError().toStdString();
+        EXPECT_EQ(nota, QStringLiteral(
+                            "La columna PRECIO de lista.csv se lee con \".\" como separador decimal y no "
+                            "con \",\", el habitual del origen: ") +
+                            QString::fromUtf8(caso.nota));
+    }
 }
 
 TEST(SourceCells, EachColumnHasTheDecimalMarkOfItsOwnCells)

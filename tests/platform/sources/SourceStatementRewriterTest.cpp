@@ -234,14 +234,24 @@ TEST(SourceStatementRewriter, ComputesWithTheNumbersTheCellsMeanInTheirColumnsMa
          R"(SELECT "P" FROM "T" WHERE corvina_number("P",',') > 0 AND corvina_number("A",',') = 7 AND )"
          R"(corvina_typed("A",',') COLLATE SQLSERVER_CI <> 'x' ORDER BY corvina_typed("A",',') COLLATE )"
          R"(SQLSERVER_CI)"},
-        // BETWEEN, IN, two columns, an expression of a column: as numbers wherever one side is.
+        // BETWEEN, IN, two columns, an expression of a column: as numbers wherever one side is; where
+        // such a condition is Null for a cell that holds no number, the choice's result column gives
+        // that cell, whatever its branches compute with.
         {"select IIf(P between 0 and 100, P * 1.3, P), IIf(Trim(P) in (12.5, '99'), 1, 0), IIf(P > A, P, A) "
          "from T",
          R"(SELECT iif(corvina_number("P",',') BETWEEN 0 AND 100,corvina_number("P",',') * 1.3,"P"), )"
          R"(iif(corvina_number(trim(corvina_text("P",',','')),',') IN (12.5, 99),1,0), )"
          R"(iif(corvina_number("P",',') > corvina_number("A",','),"P",corvina_typed("A",',') COLLATE )"
          R"(SQLSERVER_CI), CASE WHEN corvina_number("P",',') BETWEEN 0 AND 100 THEN corvina_no_number("P",',') )"
-         R"(ELSE NULL END AS "corvina_sin_numero_0" FROM "T")"},
+         R"(WHEN (corvina_no_number("P",',')) IS NOT NULL AND (corvina_number("P",',') BETWEEN 0 AND 100) IS )"
+         R"(NULL THEN corvina_no_number("P",',') END AS "corvina_sin_numero_0", CASE WHEN )"
+         R"(corvina_number(trim(corvina_text("P",',','')),',') IN (12.5, 99) THEN NULL WHEN )"
+         R"((corvina_no_number(trim(corvina_text("P",',','')),',')) IS NOT NULL AND )"
+         R"((corvina_number(trim(corvina_text("P",',','')),',') IN (12.5, 99)) IS NULL THEN )"
+         R"(corvina_no_number(trim(corvina_text("P",',','')),',') END AS "corvina_sin_numero_1", CASE WHEN )"
+         R"(corvina_number("P",',') > corvina_number("A",',') THEN NULL WHEN (corvina_no_number("P",',',"A",',')) )"
+         R"(IS NOT NULL AND (corvina_number("P",',') > corvina_number("A",',')) IS NULL THEN )"
+         R"(corvina_no_number("P",',',"A",',') END AS "corvina_sin_numero_2" FROM "T")"},
         // A text the statement rewrites is plain text: Val reads it with ".", arithmetic with the
         // mark it shows, else its source's usual one.
         {"select Val(Replace(P, ',', '.')), Replace(P, '.', ',') * 2, CDbl(Mid(D, 2)) from T",
@@ -342,8 +352,13 @@ TEST(SourceStatementRewriter, OneTableReadRowForRowGivesEachRowsNumberLast)
         {"select * from T where P > 1", 0, 1, R"(*, "T".rowid AS "corvina_fila" FROM)"},
         {"select t.A, P * 2 from T as t where D > 1", 1, 2,
          R"(AS "corvina_sin_numero_1", "t".rowid AS "corvina_fila" FROM "T" AS "t")"},
-        {"select x.A from (select A from T where P > 1) as x", 0, 1,
-         R"(SELECT "x"."A", "corvina_fila_1" AS "corvina_fila" FROM (SELECT "A", "T".rowid AS "corvina_fila_1" )"},
+        // (A row its WHERE cannot decide is kept, to be rejected.)
+        {"select x.A from (select A from T where P > 1) as x", 1, 2,
+         R"(SELECT "x"."A", "x"."corvina_indeciso_1" AS "corvina_sin_numero_0", "corvina_fila_1" AS )"
+         R"("corvina_fila" FROM (SELECT "A", "T".rowid AS "corvina_fila_1", CASE WHEN )"
+         R"((corvina_no_number("P",',')) IS NOT NULL AND (corvina_number("P",',') > 1) IS NULL THEN )"
+         R"(corvina_no_number("P",',') END AS "corvina_indeciso_1" FROM "T" WHERE )"
+         R"(coalesce(corvina_number("P",',') > 1,(corvina_no_number("P",',')) IS NOT NULL)) AS "x")"},
         {"select A, (select max(P) from T) from T", 0, 1, R"("T".rowid AS "corvina_fila" FROM "T")"},
         {"select * from (select A from T) as x", -1, 0, nullptr},
         {"select T.A from T, T as t2", -1, 0, nullptr},
@@ -377,7 +392,8 @@ namespace {
 
 // A result column of a SELECT in FROM is, in the SELECT around it, what its expression is; CASE
 // with an operand compares as "="; only the branch a choice takes reaches its result column's
-// hidden one; two columns of mostly amounts rank as numbers; ORDER BY such a column sorts by them.
+// hidden one; two columns of mostly amounts rank as numbers; ORDER BY sorts by number a column of
+// numbers only, or one the WHERE keeps only numbers of.
 TEST(SourceStatementRewriter, EachFormComputesAsIfItsExpressionStoodWhereItIsUsed)
 {
     const auto rewriteMostly = [](const QString& sql) {
@@ -390,17 +406,18 @@ TEST(SourceStatementRewriter, EachFormComputesAsIfItsExpressionStoodWhereItIsUse
             [](const QString& table, const QString& column) -> std::optional<SourceColumn> {
                 if (column.isEmpty())
                     return SourceColumn{table, QString(), QChar(), QChar(), false, QLatin1Char(',')};
-                for (const char* name : {"P", "Q", "N"}) {
+                for (const char* name : {"P", "Q", "N", "A"}) {
                     if (column.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
                         return SourceColumn{table, QLatin1String(name), QLatin1Char(','), QChar(),
                                             false, QLatin1Char(',')};
                 }
                 return std::nullopt;
             },
-            // P and Q hold mostly amounts, N names.
+            // P and Q hold mostly amounts, N names, A amounts only.
             [](const SourceColumn& c) {
-                return c.column == QLatin1String("N") ? ColumnNumbers{false, false}
-                                                      : ColumnNumbers{false, true};
+                return c.column == QLatin1String("N")   ? ColumnNumbers{false, false}
+                       : c.column == QLatin1String("A") ? ColumnNumbers{true, true}
+                                                        : ColumnNumbers{false, true};
             });
     };
     const struct {
@@ -413,15 +430,17 @@ TEST(SourceStatementRewriter, EachFormComputesAsIfItsExpressionStoodWhereItIsUse
          {R"(WHERE corvina_number("X",'~,') > 100)"}},
         {"select CASE P WHEN 80 THEN P * 2 ELSE Q END from T",
          {R"(CASE corvina_number("P",',') WHEN 80 THEN corvina_number("P",',') * 2 ELSE "Q" END)",
-          R"(CASE corvina_number("P",',') WHEN 80 THEN corvina_no_number("P",',') ELSE NULL END)"}},
+          R"(coalesce(corvina_no_number("P",','),CASE corvina_number("P",',') WHEN 80 THEN )"
+          R"(corvina_no_number("P",',') END))"}},
         {"select IIf(N = 'A', P * 2, Q * 3) from T",
          {R"(CASE WHEN "N" = 'A' THEN corvina_no_number("P",',') ELSE corvina_no_number("Q",',') END AS )"
           R"("corvina_sin_numero_0")"}},
         {"select N, Sum(IIf(N = 'A', P, 0)) from T group by N",
-         {R"(min(CASE WHEN "N" = 'A' THEN corvina_no_number("P",',') ELSE NULL END))"}},
-        {"select P from T where P > Q and N > P order by P desc, N",
+         {R"(min(CASE WHEN "N" = 'A' THEN corvina_no_number("P",',') END))"}},
+        {"select P from T where P > Q and N > P order by P desc, A, N",
          {R"(WHERE corvina_number("P",',') > corvina_number("Q",',') AND "N" > "P")",
-          R"(ORDER BY corvina_number("P",',') DESC, "N")"}},
+          R"(ORDER BY corvina_number("P",',') DESC, corvina_number("A",','), "N")"}},
+        {"select P from T order by P, Q", {R"(ORDER BY "P", "Q")"}},
         {"select Val(P) from T", {R"(corvina_number(corvina_text("P",',',''),'v,'))"}},
     };
     for (const auto& c : cases) {

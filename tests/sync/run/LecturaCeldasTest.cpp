@@ -683,10 +683,11 @@ struct FilaLista {
     const char* descripcion;
     Importe precio;
     Importe p2 = Importe{0, nullptr, true};
+    Importe p3 = Importe{0, nullptr, true};
 };
 
-// A statement (its table written "{T}") over rows of the columns CODIGO, DESCRIP, PRECIO and P2,
-// with what each row's supplier meant.
+// A statement (its table written "{T}") over rows of the columns CODIGO, DESCRIP, PRECIO, P2 and
+// P3, with what each row's supplier meant.
 struct Forma {
     const char* nombre;
     const char* sentencia;
@@ -875,10 +876,11 @@ protected:
             return numeros ? QVariant(i.valor) : QVariant(enForma(i.valor, marca));
         };
         std::vector<std::vector<QVariant>> celdas = {{QStringLiteral("CODIGO"), QStringLiteral("DESCRIP"),
-                                                      QStringLiteral("PRECIO"), QStringLiteral("P2")}};
+                                                      QStringLiteral("PRECIO"), QStringLiteral("P2"),
+                                                      QStringLiteral("P3")}};
         for (const FilaLista& fila : filas)
             celdas.push_back({QString::fromUtf8(fila.codigo), QString::fromUtf8(fila.descripcion),
-                              celda(fila.precio), celda(fila.p2)});
+                              celda(fila.precio), celda(fila.p2), celda(fila.p3)});
         const QString ruta = carpeta.filePath(QLatin1String(formato.archivo));
         if (f == Formato::XlsxNumeros || f == Formato::XlsxTextos) {
             xlsx(ruta, celdas);
@@ -907,7 +909,8 @@ protected:
             EXPECT_TRUE(archivo.open(QIODevice::WriteOnly));
             if (f == Formato::Dbf) {
                 campos.erase(campos.begin());
-                archivo.write(dbf({{"CODIGO", 10}, {"DESCRIP", 20}, {"PRECIO", 12}, {"P2", 12}}, campos));
+                archivo.write(
+                    dbf({{"CODIGO", 10}, {"DESCRIP", 20}, {"PRECIO", 12}, {"P2", 12}, {"P3", 12}}, campos));
             } else {
                 const char separador = f == Formato::Coma ? ',' : f == Formato::Tabulado ? '\t' : ';';
                 for (const QList<QByteArray>& fila : campos)
@@ -916,9 +919,9 @@ protected:
             if (f == Formato::SchemaIni) {
                 QFile ini(carpeta.filePath(QStringLiteral("schema.ini")));
                 EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
-                ini.write(
-                    "[lista.txt]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\nDecimalSymbol=.\r\n"
-                    "Col1=CODIGO Text\r\nCol2=DESCRIP Text\r\nCol3=PRECIO Double\r\nCol4=P2 Double\r\n");
+                ini.write("[lista.txt]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\nDecimalSymbol=.\r\n"
+                          "Col1=CODIGO Text\r\nCol2=DESCRIP Text\r\nCol3=PRECIO Double\r\nCol4=P2 Double\r\n"
+                          "Col5=P3 Double\r\n");
             }
         }
         return ruta;
@@ -1036,8 +1039,8 @@ std::vector<Forma> formasAnidadas()
           {"G2", "Tipo dos", escrito("consultar")}},
          {{"Tipo uno", "105", nullptr}, {"Tipo dos", nullptr, "Precio no numerico: consultar"}},
          cuentas(1, 0, 0, 1)});
-    // Two columns each with a cell that holds no number rank the others as numbers; that cell is
-    // Null there (IIf takes its second branch).
+    // Two columns each with a cell that holds no number rank the others as numbers; a row whose
+    // cell holds none cannot be decided, and is rejected with it.
     f.push_back({"DosColumnasSinNumero",
                  guardar(sentencia("IIf([PRECIO] > [P2], [PRECIO], [P2])")),
                  {{"D1", "Nueve", importe(9), importe(10)},
@@ -1046,9 +1049,9 @@ std::vector<Forma> formasAnidadas()
                   {"D4", "Sin P2", importe(7), escrito("n/d")}},
                  {{"Nueve", "10", nullptr},
                   {"Mil y pico", "1234.5", nullptr},
-                  {"Consultar", "5", nullptr},
+                  {"Consultar", nullptr, "Precio no numerico: consultar"},
                   {"Sin P2", nullptr, "Precio no numerico: n/d"}},
-                 cuentas(3, 0, 0, 1)});
+                 cuentas(2, 0, 0, 2)});
     // ORDER BY over a column of amounts sorts by number, so TOP takes the rows meant.
     f.push_back(
         {"TopOrdenImportes",
@@ -1101,6 +1104,214 @@ INSTANTIATE_TEST_SUITE_P(FormasAnidadas, SentenciaListaTest,
 namespace corvina::test {
 namespace {
 
+// --- A condition that cannot be decided, ORDER BY of codes, BETWEEN, Min and Max, TOP PERCENT ---
+
+// A price made of 64 choices, each taken by one description ("T1" ... "T64").
+QString sesentaYCuatroIIf()
+{
+    QStringList terminos;
+    for (int k = 1; k <= 64; ++k)
+        terminos << QStringLiteral("IIf([DESCRIP] = 'T%1', [PRECIO], 0)").arg(k);
+    return sentencia(terminos.join(QStringLiteral(" + ")).toUtf8().constData());
+}
+
+std::vector<Forma> formasCondiciones()
+{
+    static std::list<QByteArray> textos;
+    const auto guardar = [](const QString& t) {
+        textos.push_back(t.toUtf8());
+        return textos.back().constData();
+    };
+    const Esperado consultarRechazado = {"Consultar", nullptr, "Precio no numerico: consultar"};
+    // Groups of two rows: the first's second price holds no number.
+    const std::vector<FilaLista> gruposConsultar = {{"G1", "Grupo uno", importe(1000), importe(1)},
+                                                    {"G1", "Grupo uno", escrito("consultar"), importe(2)},
+                                                    {"G2", "Grupo dos", importe(1000), importe(3)},
+                                                    {"G2", "Grupo dos", importe(500), importe(4)}};
+    std::vector<Forma> f;
+    // A condition that compares a cell with no number as a number decides no value: the row, or
+    // the group, is rejected naming the cell, whatever branch a Null would have taken.
+    f.push_back({"CaseSinElse",
+                 guardar(sentencia("CASE WHEN [PRECIO] > 100 THEN [PRECIO]*0.9 END")),
+                 {{"K1", "Mil", importe(1000)}, {"K2", "Consultar", escrito("consultar")}},
+                 {{"Mil", "900", nullptr}, consultarRechazado},
+                 cuentas(1, 0, 0, 1)});
+    f.push_back({"IIfCondicionSinNumero",
+                 guardar(sentencia("IIf([PRECIO] > 100, [PRECIO]*0.9, [P2])")),
+                 {{"I1", "Mil", importe(1000), importe(5)},
+                  {"I2", "Cincuenta", importe(50), importe(7)},
+                  {"I3", "Consultar", escrito("consultar"), importe(8)}},
+                 {{"Mil", "900", nullptr}, {"Cincuenta", "7", nullptr}, consultarRechazado},
+                 cuentas(2, 0, 0, 1)});
+    f.push_back({"SumaCaseCondicion",
+                 "Select [CODIGO] as ART_CODIGOPROV, Max([DESCRIP]) as ART_DESCRIPCION, Sum(CASE WHEN "
+                 "[PRECIO] > 0 THEN [PRECIO] END) as ART_PRECIOPROV from {T} group by [CODIGO]",
+                 gruposConsultar,
+                 {{"Grupo uno", nullptr, "Precio no numerico: consultar"}, {"Grupo dos", "1500", nullptr}},
+                 cuentas(1, 0, 0, 1)});
+    f.push_back(
+        {"SumaIIfCondicion",
+         "Select [CODIGO] as ART_CODIGOPROV, Max([DESCRIP]) as ART_DESCRIPCION, Sum(IIf([PRECIO] > 0, "
+         "[PRECIO], 0)) as ART_PRECIOPROV from {T} group by [CODIGO]",
+         gruposConsultar,
+         {{"Grupo uno", nullptr, "Precio no numerico: consultar"}, {"Grupo dos", "1500", nullptr}},
+         cuentas(1, 0, 0, 1)});
+    f.push_back({"Having",
+                 "Select [CODIGO] as ART_CODIGOPROV, Max([DESCRIP]) as ART_DESCRIPCION, Sum([P2]) as "
+                 "ART_PRECIOPROV from {T} group by [CODIGO] having Sum([PRECIO]) > 0",
+                 gruposConsultar,
+                 {{"Grupo uno", nullptr, "Precio no numerico: consultar"}, {"Grupo dos", "7", nullptr}},
+                 cuentas(1, 0, 0, 1)});
+    f.push_back(
+        {"WhereEnSubconsultaAgrupada",
+         "Select C as ART_CODIGOPROV, Max(D) as ART_DESCRIPCION, Sum(Q) as ART_PRECIOPROV from (Select "
+         "[CODIGO] as C, [DESCRIP] as D, [P2] as Q from {T} where [PRECIO] > 0) group by C",
+         gruposConsultar,
+         {{"Grupo uno", nullptr, "Precio no numerico: consultar"}, {"Grupo dos", "7", nullptr}},
+         cuentas(1, 0, 0, 1)});
+    f.push_back(
+        {"WhereEnSubconsulta",
+         "Select C as ART_CODIGOPROV, D as ART_DESCRIPCION, Q*2 as ART_PRECIOPROV from (Select [CODIGO] "
+         "as C, [DESCRIP] as D, [P2] as Q from {T} where [PRECIO] > 100)",
+         {{"W1", "Mil", importe(1000), importe(5)},
+          {"W2", "Cincuenta", importe(50), importe(7)},
+          {"W3", "Consultar", escrito("consultar"), importe(8)}},
+         {{"Mil", "10", nullptr}, {"Cincuenta", nullptr, nullptr}, consultarRechazado},
+         cuentas(1, 0, 0, 1)});
+    // A condition that asks about the text itself decides as it reads; so does one that a cell
+    // with no number leaves decided all the same.
+    f.push_back(
+        {"CondicionSobreElTexto",
+         guardar(sentencia("IIf([PRECIO] = 'consultar' Or IsNull([PRECIO]), [P2], IIf(Len([PRECIO]) > "
+                           "0 And [PRECIO] <> 'consultar' And [PRECIO] > 100, [PRECIO]*0.9, [PRECIO]))")),
+         {{"T1", "Mil", importe(1000), importe(5)},
+          {"T2", "Cincuenta", importe(50), importe(7)},
+          {"T3", "Consultar", escrito("consultar"), importe(8)}},
+         {{"Mil", "900", nullptr}, {"Cincuenta", "50", nullptr}, {"Consultar", "8", nullptr}},
+         cuentas(3, 0, 0, 0)});
+    f.push_back({"CondicionIsNumericNz",
+                 guardar(sentencia("IIf(IsNumeric([PRECIO]), [PRECIO]*2, IIf(Nz([P2], 'sin') = 'sin', [P3], "
+                                   "[P2]))")),
+                 {{"N1", "Mil y pico", importe(1234.5), importe(5)},
+                  {"N2", "Consultar", escrito("consultar"), importe(8)},
+                  {"N3", "Sin P2", escrito("consultar"), Importe{0, nullptr, true}, importe(9)}},
+                 {{"Mil y pico", "2469", nullptr}, {"Consultar", "8", nullptr}, {"Sin P2", "9", nullptr}},
+                 cuentas(3, 0, 0, 0)});
+    // A limit of the statement's checks leaves none out: the 61st choice's cell is checked as the
+    // first's.
+    f.push_back({"SesentaYCuatroIIf",
+                 guardar(sesentaYCuatroIIf()),
+                 {{"S1", "T1", escrito("consultar")},
+                  {"S60", "T60", escrito("consultar")},
+                  {"S61", "T61", escrito("consultar")},
+                  {"S64", "T64", importe(12.5)}},
+                 {{"T1", nullptr, "Precio no numerico: consultar"},
+                  {"T60", nullptr, "Precio no numerico: consultar"},
+                  {"T61", nullptr, "Precio no numerico: consultar"},
+                  {"T64", "12.5", nullptr}},
+                 cuentas(1, 0, 0, 3)});
+    // ORDER BY sorts codes as text, as the drivers do, unless every code is a number.
+    f.push_back({"TopOrdenCodigos",
+                 "Select TOP 2 [CODIGO] as ART_CODIGOPROV, [DESCRIP] as ART_DESCRIPCION, [PRECIO] as "
+                 "ART_PRECIOPROV from {T} ORDER BY [CODIGO]",
+                 {{"10", "Diez", importe(1)},
+                  {"9", "Nueve", importe(2)},
+                  {"100", "Cien", importe(3)},
+                  {"A-1", "A uno", importe(4)},
+                  {"B-2", "B dos", importe(5)}},
+                 {{"Diez", "1", nullptr, "10"},
+                  {"Cien", "3", nullptr, "100"},
+                  {"Nueve", nullptr, nullptr},
+                  {"A uno", nullptr, nullptr},
+                  {"B dos", nullptr, nullptr}},
+                 cuentas(2, 0, 0, 0)});
+    f.push_back({"TopOrdenCodigosNumeros",
+                 "Select TOP 2 [CODIGO] as ART_CODIGOPROV, [DESCRIP] as ART_DESCRIPCION, [PRECIO] as "
+                 "ART_PRECIOPROV from {T} ORDER BY [CODIGO]",
+                 {{"10", "Diez", importe(1)}, {"9", "Nueve", importe(2)}, {"100", "Cien", importe(3)}},
+                 {{"Nueve", "2", nullptr}, {"Diez", "1", nullptr}, {"Cien", nullptr, nullptr}},
+                 cuentas(2, 0, 0, 0)});
+    // BETWEEN two columns compares as ">= AND <=" does, with numbers, in IIf and in WHERE.
+    const std::vector<FilaLista> entreColumnas = {
+        {"E1", "Ciento cincuenta", importe(150), importe(20), importe(200)},
+        {"E2", "Mil y pico", importe(1234.5), importe(900), importe(2000)},
+        {"E3", "Tres mil", importe(3000), importe(100), importe(2000)},
+        {"E4", "Consultar", escrito("consultar"), escrito("n/d"), escrito("n/d")}};
+    f.push_back({"BetweenColumnas",
+                 guardar(sentencia("IIf([PRECIO] BETWEEN [P2] AND [P3], [PRECIO], [P3])")),
+                 entreColumnas,
+                 {{"Ciento cincuenta", "150", nullptr},
+                  {"Mil y pico", "1234.5", nullptr},
+                  {"Tres mil", "2000", nullptr},
+                  consultarRechazado},
+                 cuentas(3, 0, 0, 1)});
+    f.push_back({"WhereBetweenColumnas",
+                 guardar(sentencia("[PRECIO]", " WHERE [PRECIO] BETWEEN [P2] AND [P3]")),
+                 entreColumnas,
+                 {{"Ciento cincuenta", "150", nullptr},
+                  {"Mil y pico", "1234.5", nullptr},
+                  {"Tres mil", nullptr, nullptr},
+                  {"Consultar", nullptr, nullptr}},
+                 cuentas(2, 0, 0, 0)});
+    // Min and Max of codes give a code as it is written, compared as numbers where they are (as
+    // texts where none is). Where most codes are numbers a group of both is rejected, as a group of
+    // prices with "consultar" is.
+    const std::vector<FilaLista> codigos = {
+        {"007", "Grupo uno", importe(10)},    {"0500", "Grupo uno", importe(20)},
+        {"0600", "Grupo dos", importe(5)},    {"A-1", "Grupo tres", importe(7)},
+        {"0900", "Grupo cuatro", importe(1)}, {"B-9", "Grupo cuatro", importe(2)}};
+    const Esperado codigoLetras = {"Grupo tres", "7", nullptr, "A-1"};
+    const Esperado codigosDeAmbos = {
+        "Grupo cuatro", nullptr,
+        "Codigo de proveedor, que la sentencia calcula con una celda no numerica: B-9"};
+    f.push_back({"MinCodigos",
+                 "Select Min([CODIGO]) as ART_CODIGOPROV, [DESCRIP] as ART_DESCRIPCION, Max([PRECIO]) as "
+                 "ART_PRECIOPROV from {T} group by [DESCRIP]",
+                 codigos,
+                 {{"Grupo uno", "20", nullptr, "007"},
+                  {"Grupo dos", "5", nullptr, "0600"},
+                  codigoLetras,
+                  codigosDeAmbos},
+                 cuentas(3, 0, 0, 1)});
+    f.push_back({"MaxCodigos",
+                 "Select Max([CODIGO]) as ART_CODIGOPROV, [DESCRIP] as ART_DESCRIPCION, Min([PRECIO]) as "
+                 "ART_PRECIOPROV from {T} group by [DESCRIP]",
+                 codigos,
+                 {{"Grupo uno", "10", nullptr, "0500"},
+                  {"Grupo dos", "5", nullptr, "0600"},
+                  codigoLetras,
+                  codigosDeAmbos},
+                 cuentas(3, 0, 0, 1)});
+    // TOP n PERCENT takes n hundredths of the rows, a part of one taken whole.
+    f.push_back(
+        {"TopPorcentaje",
+         "Select TOP 50 PERCENT [CODIGO] as ART_CODIGOPROV, [DESCRIP] as ART_DESCRIPCION, [PRECIO] as "
+         "ART_PRECIOPROV from {T} ORDER BY [PRECIO] DESC",
+         {{"P1", "Diez", importe(10)},
+          {"P2", "Cuarenta", importe(40)},
+          {"P3", "Treinta", importe(30.5)},
+          {"P4", "Cincuenta", importe(50)},
+          {"P5", "Veinte", importe(20)}},
+         {{"Cincuenta", "50", nullptr},
+          {"Cuarenta", "40", nullptr},
+          {"Treinta", "30.5", nullptr},
+          {"Veinte", nullptr, nullptr},
+          {"Diez", nullptr, nullptr}},
+         cuentas(3, 0, 0, 0)});
+    return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(FormasCondiciones, SentenciaListaTest,
+                         ::testing::Combine(::testing::ValuesIn(formasCondiciones()),
+                                            ::testing::ValuesIn(kFormatos)),
+                         nombreForma);
+
+} // namespace
+} // namespace corvina::test
+
+namespace corvina::test {
+namespace {
+
 // The same statements over a ";" text file whose schema.ini declares the amounts numbers and names
 // no DecimalSymbol: they are typed with the file's usual mark, ",".
 class SentenciaSchemaIniSinDecimalTest : public SentenciaListaTest {};
@@ -1113,7 +1324,7 @@ TEST_P(SentenciaSchemaIniSinDecimalTest, GivesTheNumbersItsAuthorMeant)
     QFile ini(carpeta.filePath(QStringLiteral("schema.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[lista.txt]\r\nColNameHeader=True\r\nFormat=Delimited(;)\r\nCol1=CODIGO Text\r\n"
-              "Col2=DESCRIP Text\r\nCol3=PRECIO Double\r\nCol4=P2 Double\r\n");
+              "Col2=DESCRIP Text\r\nCol3=PRECIO Double\r\nCol4=P2 Double\r\nCol5=P3 Double\r\n");
     ini.close();
     const QString lista = QStringLiteral("Sentencia");
     registrar(
@@ -1127,6 +1338,8 @@ std::vector<Forma> todasLasFormas()
 {
     std::vector<Forma> todas = formas();
     for (Forma& f : formasAnidadas())
+        todas.push_back(std::move(f));
+    for (Forma& f : formasCondiciones())
         todas.push_back(std::move(f));
     return todas;
 }
