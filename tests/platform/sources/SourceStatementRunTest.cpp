@@ -207,6 +207,7 @@ TEST(SourceStatementRun, AConditionThatCannotBeDecidedDecidesNoValue)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);
+        corvina::test::exportarSentencia(file.fileName(), QString::fromUtf8(c.statement));
         SourceResult r;
         ASSERT_TRUE(db.query(QString::fromUtf8(c.statement), &r)) << db.lastError().toStdString();
         EXPECT_EQ(rowsOf(r), QString::fromUtf8(c.rows));

@@ -258,7 +258,7 @@ TEST_F(AvisosListaTest, AColumnReadWithTheOtherDecimalMarkIsSaidWhole)
         nota.startsWith(QStringLiteral("La columna PRECIO de lista.csv se lee con \".\" como separador "
                                        "decimal y no con \",\", el habitual del origen: 2 de sus celdas")))
         << nota.toStdString();
-    EXPECT_TRUE(nota.endsWith(QStringLiteral("que cambian de valor con ese separador (como \"1.250\").")))
+    EXPECT_TRUE(nota.endsWith(QStringLiteral("la 1 que cambia de valor con ese separador (como \"1.250\").")))
         << nota.toStdString();
     EXPECT_TRUE(reporte(r).contains(QStringLiteral("\t\t") + nota)) << reporte(r).toStdString();
 }
