@@ -16,10 +16,12 @@
 // it. Those tables are the database's own: in the family's tables, every text column declared as
 // long as the article's code, but in the article's own tables (its price-list rows and drafts go
 // with it), the price histories and this program's records, and the code of another kind of thing
-// (a column that alone is its table's key); in any other table (a customer's own), every text
-// column as long as the code or longer (or of no declared width), and every column declared as a
-// reference to the article's table. A code is found in every form a column may hold it: as the
-// article holds it, trimmed, left-aligned with trailing blanks, or right-aligned in any width.
+// (a column that alone is its table's key); in any other table (a customer's own), every column,
+// whatever its declared type (or none), generated or made by a SELECT, and every declared reference
+// to the article's table or to its price-list rows and drafts (through the row it refers to). A code
+// is found in every form a column may hold it: as the article holds it, trimmed, left-aligned with
+// trailing blanks, right-aligned in any width, or as the number its digits make. So the deletion
+// never meets a customer's reference: no cascade reaches a customer's row, no constraint fails.
 
 namespace corvina::pricing {
 
@@ -127,13 +129,98 @@ const QSet<QString>& tablasDeLaFamilia()
 const QString kNombrados = QStringLiteral("temp.\"#AnulacionNombrados\"");
 const QString kNombradosId = QStringLiteral("temp.\"#AnulacionNombradosId\"");
 const QString kCandidatos = QStringLiteral("temp.\"#AnulacionCandidatos\"");
+// A candidate's code (trimmed, `codigo`) of digits alone, as many as a number keeps whole, is also
+// that number (an index of the candidates' table is made on it).
+QString numeroDeCandidato(const QString& codigo)
+{
+    return QStringLiteral("CASE WHEN %1 GLOB '[0-9]*' AND %1 NOT GLOB '*[^0-9]*' AND length(%1) <= 15 THEN "
+                          "CAST(%1 AS INTEGER) END")
+        .arg(codigo);
+}
+
+// A declared reference (a foreign key) of a table that may name an article, to the article's table
+// or to its price-list rows or drafts: its columns beside those of the table it refers to.
+struct Referencia {
+    QString tabla;
+    QString referida;
+    QStringList desde;
+    QStringList hacia;
+};
+
+// The references of the tables `q` reads (those that hold a row) that their columns' reads do not
+// find already: a reference to the article's code is its column's read, one to the article's ID the
+// read of that column by ID. The rest (a price-list row's or a draft's ID, another key of theirs)
+// are read through the rows they refer to.
+bool referenciasQueNombran(const QuienesNombran& q, std::vector<Referencia>& referencias, QString& error)
+{
+    referencias.clear();
+    ado::BatchResult leidas;
+    if (!correr(soloSqlite(QStringLiteral(
+                    "SELECT m.name, f.id, f.\"table\", f.\"from\", f.\"to\" FROM sqlite_master m, "
+                    "pragma_foreign_key_list(m.name) f WHERE m.type = 'table' AND upper(IFNULL(m.sql, '')) "
+                    "NOT LIKE 'CREATE VIRTUAL %' AND upper(f.\"table\") IN ('V_MA_ARTICULOS', "
+                    "'V_MA_PRECIOS', 'V_MA_PRECIOS_BORRADOR') ORDER BY m.name, f.id, f.seq")),
+                {}, leidas, error))
+        return false;
+    if (!leidas.rows)
+        return true;
+    const auto leida = [&](const QString& tabla, const QString& columna, bool porId) {
+        return std::any_of(q.columnas.begin(), q.columnas.end(), [&](const ColumnaQueNombra& c) {
+            return c.tabla == tabla && c.porId == porId && esColumna(c.columna, columna);
+        });
+    };
+    std::vector<Referencia> todas;
+    qint64 anterior = -1;
+    for (const auto& fila : leidas.rows->rows) {
+        const QString tabla = fila.at(0).toString();
+        if (todas.empty() || todas.back().tabla != tabla || fila.at(1).toInt64() != anterior)
+            todas.push_back({tabla, fila.at(2).toString(), {}, {}});
+        anterior = fila.at(1).toInt64();
+        todas.back().desde << fila.at(3).toString();
+        todas.back().hacia << (fila.at(4).isNull() ? QString() : fila.at(4).toString());
+    }
+    QSet<QString> leidasTablas;
+    for (const ColumnaQueNombra& c : q.columnas)
+        leidasTablas.insert(c.tabla);
+    for (Referencia& ref : todas) {
+        if (!leidasTablas.contains(ref.tabla))
+            continue;
+        // A reference that names no column refers to its table's key.
+        if (ref.hacia.contains(QString())) {
+            ado::BatchResult clave;
+            if (!correr(soloSqlite(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 "
+                                                  "ORDER BY pk")),
+                        {ado::Value(ref.referida)}, clave, error))
+                return false;
+            ref.hacia.clear();
+            if (clave.rows)
+                for (const auto& c : clave.rows->rows)
+                    ref.hacia << c.at(0).toString();
+            if (ref.hacia.size() != ref.desde.size())
+                continue;
+        }
+        const bool articulos = esColumna(ref.referida, QStringLiteral("V_MA_ARTICULOS"));
+        bool yaLeida = false;
+        for (qsizetype i = 0; i < ref.hacia.size(); ++i) {
+            if (esColumna(ref.hacia[i], QStringLiteral("IDARTICULO")))
+                yaLeida = yaLeida || leida(ref.tabla, ref.desde[i], false);
+            else if (articulos && ref.hacia.size() == 1 && esColumna(ref.hacia[i], QStringLiteral("ID")))
+                yaLeida = yaLeida || leida(ref.tabla, ref.desde[i], true);
+        }
+        if (!yaLeida)
+            referencias.push_back(ref);
+    }
+    return true;
+}
 
 // On the embedded database, the first time an undo asks about the articles reception m created
 // (the one it undoes, or an earlier one whose undo it completes): their codes (trimmed) and IDs,
-// and among them those a column names, each column read once in whatever form it holds the code.
-// The checks of each created article then seek these temporary tables. An article another program
-// renamed since is left for that write: only the codes the reception created (and, with versions,
-// those its articles hold now) are sought.
+// and among them those a column names, each column read once in whatever form it holds the code
+// (a number names the codes of its digits, leading zeros or not: a column of numbers keeps no
+// zeros), and those a declared reference reaches through a price-list row, a draft or another key
+// of the article. The checks of each created article then seek these temporary tables. An article
+// another program renamed since is left for that write: only the codes the reception created (and,
+// with versions, those its articles hold now) are sought.
 bool prepararNombrados(QuienesNombran& q, int m, QString& error)
 {
     if (!enSqlite() || q.preparadas.contains(m))
@@ -154,13 +241,18 @@ bool prepararNombrados(QuienesNombran& q, int m, QString& error)
                     R"(CREATE TEMP TABLE "#AnulacionCandidatos" (Id INTEGER PRIMARY KEY, Codigo TEXT COLLATE %1))")
                     .arg(coleccion)) ||
             !nativa(QStringLiteral(
-                R"(CREATE INDEX temp."IX_AnulacionCandidatos_Codigo" ON "#AnulacionCandidatos" (Codigo))")))
+                R"(CREATE INDEX temp."IX_AnulacionCandidatos_Codigo" ON "#AnulacionCandidatos" (Codigo))")) ||
+            !nativa(QStringLiteral(
+                        R"(CREATE INDEX temp."IX_AnulacionCandidatos_Numero" ON "#AnulacionCandidatos" (()") +
+                    numeroDeCandidato(QStringLiteral("Codigo")) + QStringLiteral("))")))
             return false;
     }
     q.preparadas.insert(m);
     if (q.columnas.empty())
         return true;
-    if (!nativa(QStringLiteral("DELETE FROM %1").arg(kCandidatos)) ||
+    std::vector<Referencia> referencias;
+    if (!referenciasQueNombran(q, referencias, error) ||
+        !nativa(QStringLiteral("DELETE FROM %1").arg(kCandidatos)) ||
         !nativa(QStringLiteral(R"(
                 INSERT OR IGNORE INTO %1 (Id, Codigo)
                 SELECT A.ID, TRIM(A.IDARTICULO) FROM V_AV_AzeciosProvHis H
@@ -173,19 +265,60 @@ bool prepararNombrados(QuienesNombran& q, int m, QString& error)
                 SELECT A.ID, TRIM(A.IDARTICULO) FROM V_MA_ARTICULOS A WHERE A.ID IN (SELECT Id FROM %2))")
                                          .arg(kCandidatos, kTablaCreados))))
         return false;
-    // Each column read once, in whatever form it holds the code (its own statement begins as these do:
-    // whoever reads the undo's statements knows them by that).
-    for (const ColumnaQueNombra& c : q.columnas) {
-        const QString columna = QStringLiteral("M.") + citado(c.columna, true);
-        const QString tabla = QStringLiteral("main.") + citado(c.tabla, true);
-        if (!nativa(
-                c.porId
-                    ? QStringLiteral(
-                          R"(INSERT OR IGNORE INTO %1 (Id) SELECT %2 FROM %3 M WHERE %2 IN (SELECT Id FROM %4))")
-                          .arg(kNombradosId, columna, tabla, kCandidatos)
-                    : QStringLiteral(
-                          R"(INSERT OR IGNORE INTO %1 (Codigo) SELECT TRIM(%2) FROM %3 M WHERE TRIM(%2) COLLATE %4 IN (SELECT Codigo FROM %5))")
-                          .arg(kNombrados, columna, tabla, coleccion, kCandidatos)))
+    // Each table read once, each of its columns in whatever form it holds the code (its own statement
+    // begins as these do: whoever reads the undo's statements knows them by that); a column declared
+    // as a reference to the article's ID, by the ID.
+    QStringList tablas;
+    for (const ColumnaQueNombra& c : q.columnas)
+        if (!tablas.contains(c.tabla))
+            tablas << c.tabla;
+    for (const QString& t : tablas) {
+        QStringList textos;
+        QStringList numeros;
+        const QString tabla = QStringLiteral("main.") + citado(t, true);
+        for (const ColumnaQueNombra& c : q.columnas) {
+            if (c.tabla != t)
+                continue;
+            const QString columna = QStringLiteral("M.") + citado(c.columna, true);
+            if (c.porId) {
+                if (!nativa(
+                        QStringLiteral(
+                            R"(INSERT OR IGNORE INTO %1 (Id) SELECT %2 FROM %3 M WHERE %2 IN (SELECT Id FROM %4))")
+                            .arg(kNombradosId, columna, tabla, kCandidatos)))
+                    return false;
+                continue;
+            }
+            textos << QStringLiteral("TRIM(") + columna + QLatin1Char(')');
+            numeros << QStringLiteral("CASE WHEN typeof(") + columna +
+                           QStringLiteral(") IN ('integer', 'real') THEN ") + columna +
+                           QStringLiteral(" END");
+        }
+        if (!textos.isEmpty() &&
+            !nativa(QStringLiteral("INSERT OR IGNORE INTO ") + kNombrados +
+                    QStringLiteral(" (Codigo) SELECT C.Codigo FROM ") + tabla + QStringLiteral(" M JOIN ") +
+                    kCandidatos + QStringLiteral(" C ON C.Codigo IN (") + textos.join(QStringLiteral(", ")) +
+                    QStringLiteral(") OR (") + numeroDeCandidato(QStringLiteral("C.Codigo")) +
+                    QStringLiteral(") IN (") + numeros.join(QStringLiteral(", ")) + QLatin1Char(')')))
+            return false;
+    }
+    // Each reference read once through the rows it refers to (their keys' indexes).
+    for (const Referencia& ref : referencias) {
+        QStringList iguales;
+        for (qsizetype i = 0; i < ref.desde.size(); ++i)
+            iguales << QStringLiteral("P.") + citado(ref.hacia[i], true) + QStringLiteral(" = M.") +
+                           citado(ref.desde[i], true);
+        const QString desde = QStringLiteral(" FROM main.") + citado(ref.tabla, true) +
+                              QStringLiteral(" M JOIN main.") + citado(ref.referida, true) +
+                              QStringLiteral(" P ON ") + iguales.join(QStringLiteral(" AND "));
+        if (!nativa(esColumna(ref.referida, QStringLiteral("V_MA_ARTICULOS"))
+                        ? QStringLiteral("INSERT OR IGNORE INTO ") + kNombradosId +
+                              QStringLiteral(" (Id) SELECT P.ID") + desde +
+                              QStringLiteral(" WHERE P.ID IN (SELECT Id FROM ") + kCandidatos +
+                              QLatin1Char(')')
+                        : QStringLiteral("INSERT OR IGNORE INTO ") + kNombrados +
+                              QStringLiteral(" (Codigo) SELECT TRIM(P.IDARTICULO)") + desde +
+                              QStringLiteral(" WHERE TRIM(P.IDARTICULO) COLLATE ") + coleccion +
+                              QStringLiteral(" IN (SELECT Codigo FROM ") + kCandidatos + QLatin1Char(')')))
             return false;
     }
     return true;
@@ -558,43 +691,40 @@ bool columnasQueNombran(std::vector<ColumnaQueNombra>& columnas, QString& error)
     columnas.clear();
     ado::BatchResult r;
     if (enSqlite()) {
+        // Every column of a table, its generated ones too (pragma_table_xinfo: hidden 2 and 3); a
+        // virtual table keeps its rows in tables of its own (its module may not be at hand here).
         if (!correr(
                 soloSqlite(QStringLiteral(
                     "SELECT m.name, p.name, p.type, p.pk, (SELECT COUNT(*) FROM pragma_table_info(m.name) q "
                     "WHERE q.pk > 0), (SELECT type FROM pragma_table_info('V_MA_ARTICULOS') WHERE "
                     "upper(name) = 'IDARTICULO'), (SELECT CASE WHEN upper(IFNULL(f.\"to\", '')) = 'ID' THEN "
-                    "2 "
-                    "ELSE 1 END FROM pragma_foreign_key_list(m.name) f WHERE f.\"from\" = p.name COLLATE "
+                    "2 ELSE 1 END FROM pragma_foreign_key_list(m.name) f WHERE f.\"from\" = p.name COLLATE "
                     "NOCASE AND upper(f.\"table\") = 'V_MA_ARTICULOS' LIMIT 1) FROM sqlite_master m, "
-                    "pragma_table_info(m.name) p WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' "
-                    "ESCAPE '\\' AND upper(m.name) NOT LIKE 'V\\_AV\\_AZECIOS%' ESCAPE '\\' AND "
-                    "upper(m.name) NOT LIKE 'CORVINA\\_%' ESCAPE '\\' AND upper(m.name) NOT IN "
-                    "('V_MA_ARTICULOS', 'V_MA_PRECIOS', 'V_MA_PRECIOS_BORRADOR') ORDER BY m.name, p.cid")),
+                    "pragma_table_xinfo(m.name) p WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' "
+                    "ESCAPE '\\' AND upper(IFNULL(m.sql, '')) NOT LIKE 'CREATE VIRTUAL %' AND p.hidden IN "
+                    "(0, "
+                    "2, 3) AND upper(m.name) NOT LIKE 'V\\_AV\\_AZECIOS%' ESCAPE '\\' AND upper(m.name) NOT "
+                    "LIKE 'CORVINA\\_%' ESCAPE '\\' AND upper(m.name) NOT IN ('V_MA_ARTICULOS', "
+                    "'V_MA_PRECIOS', "
+                    "'V_MA_PRECIOS_BORRADOR') ORDER BY m.name, p.cid")),
                 {}, r, error))
             return false;
         static const QRegularExpression ancho(
             QStringLiteral("^\\s*N?(VAR)?CHAR\\s*\\(\\s*(\\d+)\\s*\\)\\s*$"),
             QRegularExpression::CaseInsensitiveOption);
-        // SQLite's own rule for a column that holds text.
-        static const QRegularExpression texto(QStringLiteral("CHAR|CLOB|TEXT"),
-                                              QRegularExpression::CaseInsensitiveOption);
         if (r.rows)
             for (const auto& fila : r.rows->rows) {
                 const QString tabla = fila.at(0).toString();
-                const QString tipoTexto = fila.at(2).toString();
-                const QRegularExpressionMatch tipo = ancho.match(tipoTexto);
-                const QRegularExpressionMatch clave = ancho.match(fila.at(5).toString());
-                const int anchoCodigo = clave.hasMatch() ? clave.captured(2).toInt() : kAnchoArticulo;
                 const qint64 referencia = fila.at(6).isNull() ? 0 : fila.at(6).toInt64();
-                bool nombra = false;
-                if (referencia > 0) {
-                    nombra = true;
-                } else if (tablasDeLaFamilia().contains(tabla.toLower())) {
+                // A customer's table: every column, whatever it is declared as (or not at all), made
+                // from a SELECT or generated, may hold a code.
+                bool nombra = true;
+                if (referencia == 0 && tablasDeLaFamilia().contains(tabla.toLower())) {
+                    const QRegularExpressionMatch tipo = ancho.match(fila.at(2).toString());
+                    const QRegularExpressionMatch clave = ancho.match(fila.at(5).toString());
+                    const int anchoCodigo = clave.hasMatch() ? clave.captured(2).toInt() : kAnchoArticulo;
                     const bool claveSola = fila.at(3).toInt64() > 0 && fila.at(4).toInt64() == 1;
                     nombra = tipo.hasMatch() && tipo.captured(2).toInt() == anchoCodigo && !claveSola;
-                } else {
-                    nombra = texto.match(tipoTexto).hasMatch() &&
-                             (!tipo.hasMatch() || tipo.captured(2).toInt() >= anchoCodigo);
                 }
                 if (nombra)
                     columnas.push_back({tabla, fila.at(1).toString(), referencia == 2});
@@ -606,28 +736,33 @@ bool columnasQueNombran(std::vector<ColumnaQueNombra>& columnas, QString& error)
             for (const auto& fila : r.rows->rows)
                 columnas.push_back({TextoCampo(fila.at(0)).trimmed(), TextoCampo(fila.at(1)).trimmed()});
     }
-    // Only the tables that hold a row name anything: each read to its first row, in one statement.
+    // Only the tables that hold a row name anything: each read to its first row, in one statement of
+    // the database's own text (a name is quoted as that database reads it, whatever it holds).
     QStringList tablas;
     for (const ColumnaQueNombra& c : columnas)
-        if (!tablas.contains(c.tabla, Qt::CaseInsensitive))
+        if (!tablas.contains(c.tabla))
             tablas << c.tabla;
     QSet<QString> llenas;
     if (!tablas.isEmpty()) {
-        QStringList alguna;
-        for (const QString& t : tablas)
-            alguna << QStringLiteral("(SELECT COUNT(*) FROM (SELECT TOP 1 1 AS x FROM ") + citado(t, false) +
-                          QStringLiteral(") z)");
+        const auto alguna = [&](bool sqlite) {
+            QStringList cada;
+            for (const QString& t : tablas)
+                cada << (sqlite ? QStringLiteral("(SELECT COUNT(*) FROM (SELECT 1 AS x FROM main.") +
+                                      citado(t, true) + QStringLiteral(" LIMIT 1) z)")
+                                : QStringLiteral("(SELECT COUNT(*) FROM (SELECT TOP 1 1 AS x FROM ") +
+                                      citado(t, false) + QStringLiteral(") z)"));
+            return QStringLiteral("SELECT ") + cada.join(QStringLiteral(", "));
+        };
         std::vector<ado::Value> fila;
-        if (!leerFila({QStringLiteral("SELECT ") + alguna.join(QStringLiteral(", ")), QString()}, {}, fila,
-                      error))
+        if (!leerFila({alguna(false), alguna(true)}, {}, fila, error))
             return false;
         for (qsizetype i = 0; i < tablas.size(); ++i)
             if (static_cast<std::size_t>(i) < fila.size() && fila[static_cast<std::size_t>(i)].toInt64() > 0)
-                llenas.insert(tablas[i].toLower());
+                llenas.insert(tablas[i]);
     }
     std::vector<ColumnaQueNombra> conFilas;
     for (const ColumnaQueNombra& c : columnas)
-        if (llenas.contains(c.tabla.toLower()))
+        if (llenas.contains(c.tabla))
             conFilas.push_back(c);
     columnas = std::move(conFilas);
     return true;
