@@ -3,8 +3,8 @@
 // without naming its tables. Another program's writes go through a connection of their own, as the
 // sqlite3 shell's would.
 
-#include "pricing/AnulacionRecepcion.h"
 #include "platform/schema/FamilySchema.h"
+#include "pricing/AnulacionRecepcion.h"
 #include "pricing/RecepcionesPrecios.h"
 #include "pricing/SnapshotPrecios.h"
 
@@ -27,21 +27,24 @@ protected:
         gUsuarioSistema = QStringLiteral("ana");
         CrearTablaSnapshot();
         for (int i = 1; i <= kArticulos; ++i) {
-            base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, "
-                                     "COSTO) VALUES ('%1', 'art', 'K-%2', %3)")
-                          .arg(id(i))
-                          .arg(i)
-                          .arg(100 + i));
-            base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES "
-                                     "('%1', '  10', 'C', %2)")
-                          .arg(id(i))
-                          .arg(100 + i));
+            base.exec(
+                QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, "
+                               "COSTO) VALUES ('%1', 'art', 'K-%2', %3)")
+                    .arg(id(i))
+                    .arg(i)
+                    .arg(100 + i));
+            base.exec(
+                QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES "
+                               "('%1', '  10', 'C', %2)")
+                    .arg(id(i))
+                    .arg(100 + i));
         }
         // Reception 5, with its versions: every article and price-list row 1000 up, and article 900
         // created with a price-list row.
-        base.exec(QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, Fecha, Hora, observaciones, "
-                                 "Responsable_Recepcion, Ubicacion_Archivo) VALUES ('P', 5, '2026-03-10', "
-                                 "'10:00', 'Lista', 'ana', '/datos/l.xlsx')"));
+        base.exec(
+            QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, Fecha, Hora, observaciones, "
+                           "Responsable_Recepcion, Ubicacion_Archivo) VALUES ('P', 5, '2026-03-10', "
+                           "'10:00', 'Lista', 'ana', '/datos/l.xlsx')"));
         ado::Connection& cn = gDB().gCnn;
         ASSERT_TRUE(cn.beginTrans());
         ASSERT_EQ(AbrirVersionesRecepcion(5), QString());
@@ -50,11 +53,13 @@ protected:
         for (const QString& sql :
              {QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = COSTO + 1000"),
               QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = COSTO + 1000"),
-              QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO) VALUES ('%1', 'alta', "
-                             "50)")
+              QStringLiteral(
+                  "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO) VALUES ('%1', 'alta', "
+                  "50)")
                   .arg(id(900)),
-              QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('%1', '  "
-                             "10', 'C', 50)")
+              QStringLiteral(
+                  "INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('%1', '  "
+                  "10', 'C', 50)")
                   .arg(id(900)),
               QStringLiteral("INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, "
                              "PrecioProvAnt, Transmision) VALUES ('A', GETDATE(), '%1', 50, 0, 5)")
@@ -80,10 +85,14 @@ protected:
         for (int i = 1; i <= kArticulos; ++i)
             c << leer(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = '%1'").arg(id(i))) +
                      QLatin1Char('/') +
-                     leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = '%1'").arg(id(i)));
+                     leer(
+                         QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = '%1'").arg(id(i)));
         return c.join(QLatin1Char(' '));
     }
-    long creado() { return base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO = '%1'").arg(id(900))); }
+    long creado()
+    {
+        return base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO = '%1'").arg(id(900)));
+    }
     QString tablasDelHueco() { return leer(QStringLiteral("SELECT Tablas FROM CORVINA_VERSIONES_HUECOS")); }
 
     QString usuarioAnterior;
@@ -110,7 +119,8 @@ class AnulacionHuecoDeUnaTablaTest : public AnulacionHuecosTest,
 TEST_P(AnulacionHuecoDeUnaTablaTest, RowsOfTheLapsedTableThatHoldTheReceptionsVersionGoBackNamedAsNotChecked)
 {
     const HuecoDeUnaTabla& caso = GetParam();
-    base.execNative(QStringLiteral("UPDATE V_MA_ARTICULOS SET PRECIO1 = 5 WHERE IDARTICULO = '%1'").arg(id(4)));
+    base.execNative(
+        QStringLiteral("UPDATE V_MA_ARTICULOS SET PRECIO1 = 5 WHERE IDARTICULO = '%1'").arg(id(4)));
     base.execNative(QStringLiteral("DROP TRIGGER TR_CAMBIOS_VERSION_%1").arg(QLatin1String(caso.trigger)));
     base.execNative(QString::fromLatin1(caso.enElHueco).arg(id(3)));
 
@@ -118,18 +128,21 @@ TEST_P(AnulacionHuecoDeUnaTablaTest, RowsOfTheLapsedTableThatHoldTheReceptionsVe
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     const QString mensaje = MensajeAnulacion(5, r);
     EXPECT_EQ(tablasDelHueco(), QLatin1String(caso.tabla));
-    EXPECT_EQ(costos(), QStringLiteral("101/101 102/102 103/103 1104/1104 105/105 106/106")) << mensaje.toStdString();
+    EXPECT_EQ(costos(), QStringLiteral("101/101 102/102 103/103 1104/1104 105/105 106/106"))
+        << mensaje.toStdString();
     EXPECT_EQ(creado(), 0);
     EXPECT_EQ(r.articulosCambiados.codigos, QStringList{QStringLiteral("K-4 (articulo 4)")});
     EXPECT_EQ(r.filasCambiadas.cuenta, 0);
     EXPECT_EQ(r.dejadosSinComprobar.cuenta, 0);
     EXPECT_EQ(r.devueltosSinComprobar.ordenados(), caso.devueltos) << mensaje.toStdString();
-    EXPECT_TRUE(mensaje.contains(QStringLiteral("no se pudo comprobar que otro programa no haya cambiado mientras "
-                                                "tanto lo que se devolvio o se borro (6)")))
+    EXPECT_TRUE(
+        mensaje.contains(QStringLiteral("no se pudo comprobar que otro programa no haya cambiado mientras "
+                                        "tanto lo que se devolvio o se borro (6)")))
         << mensaje.toStdString();
     EXPECT_TRUE(mensaje.contains(QStringLiteral("(hasta el "))) << mensaje.toStdString();
-    EXPECT_FALSE(mensaje.contains(QStringLiteral("cambiaron despues de esta sincronizacion y quedan como estan: "
-                                                 "K-4 (articulo 4),")))
+    EXPECT_FALSE(
+        mensaje.contains(QStringLiteral("cambiaron despues de esta sincronizacion y quedan como estan: "
+                                        "K-4 (articulo 4),")))
         << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
     EXPECT_TRUE(RecepcionAnulada(5));
@@ -138,15 +151,19 @@ TEST_P(AnulacionHuecoDeUnaTablaTest, RowsOfTheLapsedTableThatHoldTheReceptionsVe
 INSTANTIATE_TEST_SUITE_P(
     Tablas, AnulacionHuecoDeUnaTablaTest,
     ::testing::Values(
-        HuecoDeUnaTabla{"ARTICULO_CAMBIO", "V_MA_ARTICULOS",
+        HuecoDeUnaTabla{"ARTICULO_CAMBIO",
+                        "V_MA_ARTICULOS",
                         "UPDATE V_MA_ARTICULOS SET COSTO = 777 WHERE IDARTICULO = '%1'",
                         {QStringLiteral("K-1 (articulo 1)"), QStringLiteral("K-2 (articulo 2)"),
                          QStringLiteral("K-3 (articulo 3)"), QStringLiteral("K-5 (articulo 5)"),
                          QStringLiteral("K-6 (articulo 6)"), QStringLiteral("articulo 900")}},
-        HuecoDeUnaTabla{"PRECIO_CAMBIO", "V_MA_PRECIOS", "UPDATE V_MA_PRECIOS SET COSTO = 555 WHERE IDARTICULO = '%1'",
-                        {QStringLiteral("K-1 (articulo 1, lista 10)"), QStringLiteral("K-2 (articulo 2, lista 10)"),
-                         QStringLiteral("K-3 (articulo 3, lista 10)"), QStringLiteral("K-5 (articulo 5, lista 10)"),
-                         QStringLiteral("K-6 (articulo 6, lista 10)"), QStringLiteral("articulo 900")}}),
+        HuecoDeUnaTabla{
+            "PRECIO_CAMBIO",
+            "V_MA_PRECIOS",
+            "UPDATE V_MA_PRECIOS SET COSTO = 555 WHERE IDARTICULO = '%1'",
+            {QStringLiteral("K-1 (articulo 1, lista 10)"), QStringLiteral("K-2 (articulo 2, lista 10)"),
+             QStringLiteral("K-3 (articulo 3, lista 10)"), QStringLiteral("K-5 (articulo 5, lista 10)"),
+             QStringLiteral("K-6 (articulo 6, lista 10)"), QStringLiteral("articulo 900")}}),
     [](const ::testing::TestParamInfo<HuecoDeUnaTabla>& info) {
         return std::string(info.param.trigger).substr(0, std::string(info.param.trigger).find('_'));
     });
@@ -162,7 +179,8 @@ TEST_F(AnulacionHuecosTest, LostVersionsLeaveTheRowsNamedAsNotChecked)
     base.execNative(QStringLiteral("DROP TABLE CORVINA_VERSIONES"));
     ado::Connection otro;
     ASSERT_TRUE(otro.open(base.connectionString()));
-    otro.executeNative(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 777 WHERE IDARTICULO = '%1'").arg(id(3)));
+    otro.executeNative(
+        QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 777 WHERE IDARTICULO = '%1'").arg(id(3)));
     EXPECT_FALSE(otro.errors().empty()) << "a write without the versions' table fails";
     otro.close();
     ASSERT_TRUE(ensureChangeRecord(base.connection()));
@@ -181,9 +199,10 @@ TEST_F(AnulacionHuecosTest, LostVersionsLeaveTheRowsNamedAsNotChecked)
               (QStringList{QStringLiteral("K-1 (articulo 1)"), QStringLiteral("K-2 (articulo 2)"),
                            QStringLiteral("K-3 (articulo 3)"), QStringLiteral("K-5 (articulo 5)"),
                            QStringLiteral("K-6 (articulo 6)"), QStringLiteral("articulo 900")}));
-    EXPECT_TRUE(mensaje.contains(QStringLiteral("- 6 articulos o filas de listas de precios quedan como estan sin "
-                                                "comprobar (se perdio el registro de versiones despues de esta "
-                                                "sincronizacion, hasta el ")))
+    EXPECT_TRUE(
+        mensaje.contains(QStringLiteral("- 6 articulos o filas de listas de precios quedan como estan sin "
+                                        "comprobar (se perdio el registro de versiones despues de esta "
+                                        "sincronizacion, hasta el ")))
         << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
     EXPECT_TRUE(RecepcionAnulada(5));
@@ -202,8 +221,8 @@ TEST_F(AnulacionHuecosTest, AnEarlierVersionsGapCoversEveryTableAndAGapBeforeThe
     QString error;
     ASSERT_TRUE(TomarHuecosDeVersiones(error)) << error.toStdString();
     const ado::BatchResult leidos = gDB().gCnn.executeNative(
-        QStringLiteral("SELECT group_concat(Clase || ':' || Perdidas) FROM (SELECT * FROM ") + kTablaHuecosVersiones +
-        QStringLiteral(" ORDER BY Clase)"));
+        QStringLiteral("SELECT group_concat(Clase || ':' || Perdidas) FROM (SELECT * FROM ") +
+        kTablaHuecosVersiones + QStringLiteral(" ORDER BY Clase)"));
     ASSERT_TRUE(leidos.rows && !leidos.rows->rows.empty());
     EXPECT_EQ(leidos.rows->rows.front().front().toString(), QStringLiteral("1:0,2:0,3:0"));
 
@@ -233,13 +252,15 @@ TEST_F(AnulacionHuecosTest, AGapThatEndedBeforeTheReceptionCostsItNothing)
 // stretch takes a number nobody holds, and both receptions are undone by their own versions.
 TEST_F(AnulacionHuecosTest, ACounterMadeAgainBelowTheVersionsInUseIsRaisedBeforeTheNextReception)
 {
-    base.execNative(QStringLiteral("DROP TABLE CORVINA_VERSION; CREATE TABLE CORVINA_VERSION (Clave INTEGER "
-                                   "PRIMARY KEY CHECK (Clave = 1), Ultima INTEGER NOT NULL, Desde TEXT NOT NULL); "
-                                   "INSERT INTO CORVINA_VERSION VALUES (1, 1, '2026-03-10 11:00:00')"));
+    base.execNative(
+        QStringLiteral("DROP TABLE CORVINA_VERSION; CREATE TABLE CORVINA_VERSION (Clave INTEGER "
+                       "PRIMARY KEY CHECK (Clave = 1), Ultima INTEGER NOT NULL, Desde TEXT NOT NULL); "
+                       "INSERT INTO CORVINA_VERSION VALUES (1, 1, '2026-03-10 11:00:00')"));
     CrearTablaSnapshot();
-    base.exec(QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, Fecha, Hora, observaciones, "
-                             "Responsable_Recepcion, Ubicacion_Archivo) VALUES ('P', 6, '2026-03-11', '10:00', "
-                             "'Lista', 'ana', '/datos/l.xlsx')"));
+    base.exec(
+        QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, Fecha, Hora, observaciones, "
+                       "Responsable_Recepcion, Ubicacion_Archivo) VALUES ('P', 6, '2026-03-11', '10:00', "
+                       "'Lista', 'ana', '/datos/l.xlsx')"));
     ado::Connection& cn = gDB().gCnn;
     ASSERT_TRUE(cn.beginTrans());
     ASSERT_EQ(AbrirVersionesRecepcion(6), QString());
@@ -248,9 +269,10 @@ TEST_F(AnulacionHuecosTest, ACounterMadeAgainBelowTheVersionsInUseIsRaisedBefore
     ASSERT_TRUE(cn.errors().empty()) << cn.errors().descriptions().toStdString();
     ASSERT_EQ(CerrarVersionesRecepcion(), QString());
     ASSERT_TRUE(cn.commitTrans());
-    EXPECT_EQ(leer(QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosTramos WHERE Transmision = 6 AND Version > "
-                                  "(SELECT MAX(Version) FROM V_AV_AzeciosTramos WHERE Transmision = 5)")),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        leer(QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosTramos WHERE Transmision = 6 AND Version > "
+                            "(SELECT MAX(Version) FROM V_AV_AzeciosTramos WHERE Transmision = 5)")),
+        QStringLiteral("1"));
 
     ResultadoAnulacion r = AnularRecepcion(6, QStringLiteral("COSTO"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
@@ -258,7 +280,8 @@ TEST_F(AnulacionHuecosTest, ACounterMadeAgainBelowTheVersionsInUseIsRaisedBefore
     r = AnularRecepcion(5, QStringLiteral("COSTO"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(costos(), QStringLiteral("101/101 102/102 103/103 104/104 105/105 106/106"));
-    EXPECT_TRUE(MensajeAnulacion(5, r).contains(QStringLiteral("exactamente"))) << MensajeAnulacion(5, r).toStdString();
+    EXPECT_TRUE(MensajeAnulacion(5, r).contains(QStringLiteral("exactamente")))
+        << MensajeAnulacion(5, r).toStdString();
 }
 
 } // namespace
