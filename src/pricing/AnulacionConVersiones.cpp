@@ -2,7 +2,10 @@
 
 #include "platform/koranet/KoraUtil.h"
 #include "platform/schema/FamilySchema.h"
+#include "pricing/RecepcionesPrecios.h"
 #include "pricing/SnapshotPrecios.h"
+
+#include <functional>
 
 namespace corvina::pricing::anulacion {
 
@@ -36,15 +39,82 @@ QString claseDeSnapshot(const QString& s)
            QStringLiteral("') THEN 3 ELSE 2 END");
 }
 
-// The reception the version `version` is of, when that reception was undone. A version given
-// before a gap of the versions vouches for nothing: another program may have written the row in the
-// gap without raising it, so its copies are not followed down.
-QString recepcionAnuladaDe(const QString& version)
+// The reception the version `version` of a row of kind `clase` is of, when that reception was
+// undone. A version given before a gap of the versions on the row's table vouches for nothing:
+// another program may have written the row in the gap without raising it, so its copies are not
+// followed down.
+QString recepcionAnuladaDe(const QString& version, const QString& clase)
 {
     return QStringLiteral("(SELECT T.Transmision FROM V_AV_AzeciosTramos T WHERE T.Version = ") + version +
            QStringLiteral(" AND ") + recepcionDeshecha(QStringLiteral("T.Transmision"), true) +
-           QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + QLatin1String(kVersionGapTable) +
-           QStringLiteral(" H WHERE H.Version > T.Version))");
+           QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kTablaHuecosVersiones +
+           QStringLiteral(" H WHERE H.Clase = ") + clase + QStringLiteral(" AND H.Version > T.Version))");
+}
+
+// A gap of the versions after the reception, on the tables the gap's record names: another program
+// may have written the reception's rows there meanwhile, and nothing tells. Where the triggers
+// lapsed, a row that holds the reception's version was written last by it as far as the versions
+// tell: it goes back, and is named as not checked (kPasoHueco keeps which). Where the versions
+// themselves were lost, a row that holds none (or one given before they came back) tells nothing: it
+// is left and named as not checked ('H') where it holds something else than its copy (where it holds
+// its copy there is nothing to give back), never as changed since; an article and its price-list
+// rows stay together: a unit with such a row is left whole, as not checked, or with the unit, named
+// as changed, where one of its rows changed since ('U', as clasificarPaso does). Rows of the tables a
+// gap did not cover keep what their versions tell. Asked only where a gap came after the reception.
+const QString kPasoHueco = QStringLiteral("temp.\"#AnulacionPasoHueco\"");
+
+bool marcarHuecos(int n, QString& error)
+{
+    const auto nativa = [&](const QString& sql, const std::vector<ado::Value>& valores) {
+        return EjecutarSqlAnulacion(soloSqlite(sql), error, valores);
+    };
+    ado::Value hay;
+    if (!nativa(QStringLiteral(
+                    "CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionPasoHueco\" (Fila INTEGER PRIMARY KEY)"),
+                {}) ||
+        !nativa(QStringLiteral("DELETE FROM ") + kPasoHueco, {}) ||
+        !leerValor(soloSqlite(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + kTablaHuecosVersiones +
+                              QStringLiteral(" H WHERE ") +
+                              HuecoDespuesDe(QStringLiteral("?"), QStringLiteral("H.Clase")) +
+                              QLatin1Char(')')),
+                   {ado::Value(n)}, hay, error))
+        return false;
+    if (hay.toInt64() == 0)
+        return true;
+    const QString copia = QStringLiteral(", V_AV_AzeciosSnapshot S WHERE S.Id = X.Copia AND ");
+    const QString difiere =
+        QStringLiteral("CASE X.Clase WHEN 1 THEN EXISTS (SELECT 1 FROM V_MA_ARTICULOS A") + copia +
+        QStringLiteral("A.ID = X.IdFila AND (") + articuloDifiere(true) + QStringLiteral(" OR ") +
+        difieren({{QStringLiteral("A.FHULTIMOCOSTO"), QStringLiteral("S.FhUltimoCosto")}}, true) +
+        QStringLiteral(")) WHEN 2 THEN EXISTS (SELECT 1 FROM V_MA_PRECIOS P") + copia +
+        QStringLiteral("P.ID = X.IdFila AND ") + filaDifiere(true) +
+        QStringLiteral(") ELSE EXISTS (SELECT 1 FROM V_MA_PRECIOS_BORRADOR B") + copia +
+        QStringLiteral("B.ID = X.IdFila AND ") + borradorDifiere(true) + QStringLiteral(") END");
+    const QString hueco = QStringLiteral("EXISTS (SELECT 1 FROM ") + kTablaHuecosVersiones +
+                          QStringLiteral(" H WHERE ") +
+                          HuecoDespuesDe(QStringLiteral("?1"), QStringLiteral("X.Clase")) +
+                          QStringLiteral(" AND H.Perdidas = %1)");
+    return nativa(QStringLiteral(
+                      "INSERT INTO %1 (Fila) SELECT X.Fila FROM %2 X WHERE X.Estado = 'D' AND %3 AND %4")
+                      .arg(kPasoHueco, kPaso, hueco.arg(0), difiere),
+                  {ado::Value(n)}) &&
+           nativa(QStringLiteral(
+                      "UPDATE %1 AS X SET Estado = CASE WHEN %2 THEN 'H' WHEN X.Estado = 'D' THEN 'D' "
+                      "ELSE 'I' END WHERE X.Ajeno = 0 AND X.Estado IN ('D', 'I', 'Q') AND EXISTS (SELECT "
+                      "1 FROM %3 H WHERE %4 AND H.Perdidas = 1 AND (X.Actual IS NULL OR X.Actual <= "
+                      "H.Version))")
+                      .arg(kPaso, difiere, kTablaHuecosVersiones,
+                           HuecoDespuesDe(QStringLiteral("?1"), QStringLiteral("X.Clase"))),
+                  {ado::Value(n)}) &&
+           nativa(QStringLiteral(R"(
+               UPDATE %1 AS X SET Estado = CASE WHEN X.IdArticulo IN (SELECT IdArticulo FROM %1 WHERE Ajeno = 0
+                                                                      AND Clase IN (1, 2) AND Estado = 'Q')
+                                                THEN CASE X.Estado WHEN 'H' THEN 'U' ELSE X.Estado END
+                                                ELSE 'H' END
+               WHERE X.Estado IN ('D', 'H') AND X.Clase IN (1, 2)
+                 AND X.IdArticulo IN (SELECT IdArticulo FROM %1 WHERE Clase IN (1, 2) AND Estado = 'H'))")
+                      .arg(kPaso),
+                  {});
 }
 
 // The row of a step's copy (alias) is there, by its ID.
@@ -142,7 +212,7 @@ bool clasificarPaso(const Anulacion& a, const std::vector<ado::Value>& paso, QSt
                WHERE excluded.Copia < Copia)")
                       .arg(kPaso, QLatin1String(kVersionTable), claseDeSnapshot(QStringLiteral("S")),
                            filaPresente(QStringLiteral("Z")),
-                           recepcionAnuladaDe(QStringLiteral("Z.Version"))),
+                           recepcionAnuladaDe(QStringLiteral("Z.Version"), QStringLiteral("Z.Clase"))),
                   {recepcion, paso[0], paso[1], tipo(kSnapshotBorradorNuevo), tipo(kSnapshotFilaCompraNueva),
                    tipo(kSnapshotFilaVentaNueva), ado::Value(a.ajenos ? 1 : 0),
                    ado::Value(a.deshechas ? 1 : 0)}) &&
@@ -164,6 +234,7 @@ bool clasificarPaso(const Anulacion& a, const std::vector<ado::Value>& paso, QSt
                                AND L.Version IS X.Version))")
                       .arg(kPaso),
                   {recepcion}) &&
+           marcarHuecos(a.n, error) &&
            // An article and its price-list rows go back together or stay together: where one of them
            // stays, those that would go back stay with it ('U').
            nativa(QStringLiteral(R"(
@@ -223,7 +294,7 @@ bool seguirCopias(int n, const std::vector<ado::Value>& paso, bool& seguidas, QS
     const QString sinTramo = QStringLiteral(
         "(X.Version IS NULL OR NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Version = "
         "X.Version))");
-    const QString anulada = recepcionAnuladaDe(QStringLiteral("X.Version"));
+    const QString anulada = recepcionAnuladaDe(QStringLiteral("X.Version"), QStringLiteral("X.Clase"));
     seguidas = false;
     const auto nativa = [&](const QString& sql) { return EjecutarSqlAnulacion(soloSqlite(sql), error); };
     // Most steps have nothing to follow: no row going back holds a version of an undone reception,
@@ -576,7 +647,68 @@ bool cerrarPaso(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& 
     return quitarBorradoresCreados(creados, suyos, r, nullptr, {}, error);
 }
 
+// What a gap of the versions left not checked in the step, counted and the first named: the rows
+// left ('H') and those given back (kPasoHueco), each an article by itself (its rows with it), a
+// price-list row or a draft whose article is not named with it; with the moment the latest gap after
+// the reception ended.
+bool nombrarSinComprobar(int n, ResultadoAnulacion& r, QString& error)
+{
+    // Each kind of row by its alias.
+    const auto dejada = [](const QString& x) { return x + QStringLiteral("Estado = 'H'"); };
+    const auto devuelta = [](const QString& x) {
+        return x + QStringLiteral("Estado = 'D' AND ") + x + QStringLiteral("Fila IN (SELECT Fila FROM ") +
+               kPasoHueco + QLatin1Char(')');
+    };
+    bool alguna = false;
+    using Forma = std::function<QString(const QString&)>;
+    for (const auto& [de, nombres] : {std::pair<Forma, Dejados*>{dejada, &r.dejadosSinComprobar},
+                                      std::pair<Forma, Dejados*>{devuelta, &r.devueltosSinComprobar}}) {
+        const QString donde = de(QString());
+        const QString articulo = QStringLiteral("Clase = 1 AND ") + donde;
+        // A row whose article is named, here or as changed since, is named with it.
+        const QString fila = QStringLiteral("Clase = 2 AND ") + donde +
+                             QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kPaso +
+                             QStringLiteral(" J WHERE J.IdArticulo = ") + kPaso +
+                             QStringLiteral(".IdArticulo AND J.Clase = 1 AND (") + de(QStringLiteral("J.")) +
+                             QStringLiteral(" OR J.Estado IN ('Q', 'U')))");
+        const QString borrador = QStringLiteral("Clase = 3 AND ") + donde;
+        long cuentas[3] = {};
+        if (!leerCuentas(soloSqlite(QStringLiteral("SELECT IFNULL(SUM(") + articulo +
+                                    QStringLiteral("), 0), IFNULL(SUM(") + fila +
+                                    QStringLiteral("), 0), IFNULL(SUM(") + borrador +
+                                    QStringLiteral("), 0) FROM ") + kPaso),
+                         {}, {&cuentas[0], &cuentas[1], &cuentas[2]}, error))
+            return false;
+        const QString condiciones[3] = {articulo, fila, borrador};
+        for (int clase = 1; clase <= 3; ++clase) {
+            const long cuenta = cuentas[clase - 1];
+            if (!nombrarDejados(clase, condiciones[clase - 1], cuenta,
+                                Dejados::kNombrados - static_cast<int>(nombres->codigos.size()), *nombres,
+                                error))
+                return false;
+            nombres->cuenta += cuenta;
+            alguna = alguna || cuenta > 0;
+        }
+    }
+    return !alguna || !r.huecoHasta.isEmpty() || momentoDelHueco(n, r, error);
+}
+
 } // namespace
+
+bool momentoDelHueco(int n, ResultadoAnulacion& r, QString& error)
+{
+    ado::Value hasta;
+    if (!leerValor(soloSqlite(QStringLiteral("SELECT MAX(H.FechaHora) FROM ") + kTablaHuecosVersiones +
+                              QStringLiteral(" H WHERE ") +
+                              HuecoDespuesDe(QStringLiteral("?"), QStringLiteral("H.Clase"))),
+                   {ado::Value(n)}, hasta, error))
+        return false;
+    // As the message reads it, whatever type the reading gave it.
+    const QDateTime fecha = hasta.isNull() ? QDateTime() : hasta.toDateTime();
+    r.huecoHasta =
+        fecha.isValid() ? fecha.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : TextoCampo(hasta).trimmed();
+    return true;
+}
 
 bool devolverPasoConVersiones(Anulacion& a, const std::vector<ado::Value>& paso)
 {
@@ -585,7 +717,7 @@ bool devolverPasoConVersiones(Anulacion& a, const std::vector<ado::Value>& paso)
     return prepararPasos(a) && clasificarPaso(a, paso, a.error) &&
            seguirCopias(a.n, paso, seguidas, a.error) && devolverPaso(a.r, seguidas, a.error) &&
            completarCreados(a.nombran, seguidas, a.r, a.error) && cerrarPaso(a.n, paso, a.r, a.error) &&
-           tomarArticulosDelPaso(a.n, paso, otras, a.error) &&
+           nombrarSinComprobar(a.n, a.r, a.error) && tomarArticulosDelPaso(a.n, paso, otras, a.error) &&
            contarFilasAgregadas(a.n, paso, a.r, false, &otras, a.error) &&
            contarBorradoresAgregadosDelPaso(a.n, otras, a.r, a.error);
 }

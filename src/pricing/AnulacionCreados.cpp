@@ -474,6 +474,23 @@ bool borrarArticulos(const QStringList& codigos, QString& error)
     return true;
 }
 
+// A gap of the versions after reception n (of this version) on the tables of the created article A
+// (VA, its version): 2 where its versions were lost (it holds none), and nothing tells who wrote it
+// since; 1 where the triggers lapsed on its table, or on a table that holds rows of its code, so that
+// what another program wrote there meanwhile nothing tells; else 0.
+QString huecoEnCreado(int n)
+{
+    const QString hueco = QStringLiteral("EXISTS (SELECT 1 FROM ") + kTablaHuecosVersiones +
+                          QStringLiteral(" H WHERE ") + HuecoDespuesDe(num(n), QStringLiteral("H.Clase")) +
+                          QStringLiteral(" AND ");
+    const QString filas = QStringLiteral(" R WHERE R.IDARTICULO = A.IDARTICULO)");
+    return QStringLiteral("CASE WHEN VA.Version IS NULL AND ") + hueco +
+           QStringLiteral("H.Clase = 1 AND H.Perdidas = 1) THEN 2 WHEN ") + hueco +
+           QStringLiteral("(H.Clase = 1 OR H.Clase = 2 AND EXISTS (SELECT 1 FROM V_MA_PRECIOS") + filas +
+           QStringLiteral(" OR H.Clase = 3 AND EXISTS (SELECT 1 FROM V_MA_PRECIOS_BORRADOR") + filas +
+           QStringLiteral(")) THEN 1 ELSE 0 END");
+}
+
 // Deletes the articles reception n created among those `articulos` selects (their IDs, with the
 // values bound) that hold what n left in them and that nothing names; the others are left and, but
 // for an undo completing an earlier one's (`enCadena`), named. Counts what it deleted.
@@ -530,9 +547,10 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
             QStringLiteral(" THEN 1 ELSE 0 END, CASE WHEN ") +
             (alguna(2) ? nombrado(nombran, QStringLiteral("A.IDARTICULO"), QStringLiteral("A.ID"), true)
                        : QStringLiteral("1 = 0")) +
-            QStringLiteral(" THEN 1 ELSE 0 END FROM V_MA_ARTICULOS A LEFT JOIN ") +
-            QLatin1String(kVersionTable) + QStringLiteral(" VA ON VA.Fila = ") + articulo +
-            QStringLiteral(" WHERE A.ID IN (") + articulos + QLatin1Char(')'));
+            QStringLiteral(" THEN 1 ELSE 0 END, ") + (anterior ? QStringLiteral("0") : huecoEnCreado(n)) +
+            QStringLiteral(" FROM V_MA_ARTICULOS A LEFT JOIN ") + QLatin1String(kVersionTable) +
+            QStringLiteral(" VA ON VA.Fila = ") + articulo + QStringLiteral(" WHERE A.ID IN (") + articulos +
+            QLatin1Char(')'));
     };
     // The rows under another layout of the step's codes are sought only where a table holds a code
     // between the least and the greatest of that layout (in the codes' own order, which its index
@@ -568,12 +586,20 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
         for (const auto& fila : leidos.rows->rows) {
             const QString codigo = TextoCampo(fila.at(1));
             const QString proveedor = TextoCampo(fila.at(2));
+            // A gap of the versions after the reception: what its versions tell is deleted and named as
+            // not checked; an article whose versions were lost is left, named.
+            const qint64 hueco = fila.at(5).toInt64();
             const bool intacto = fila.at(3).toBool();
-            if (intacto && !fila.at(4).toBool()) {
+            if (hueco == 2 && !fila.at(4).toBool()) {
+                if (!enCadena)
+                    r.dejadosSinComprobar.agregar(codigo, proveedor);
+            } else if (intacto && !fila.at(4).toBool()) {
                 borrar << codigo;
                 ids.push_back(fila.at(0).toInt64());
                 if (anterior)
                     r.sinComprobar.agregar(codigo, proveedor);
+                else if (hueco == 1 && !enCadena)
+                    r.devueltosSinComprobar.agregar(codigo, proveedor);
             } else if (!enCadena) {
                 (intacto ? r.creadosNombrados : r.creadosCambiados).agregar(codigo, proveedor);
             }

@@ -305,7 +305,7 @@ struct Anulacion {
     QuienesNombran nombran;
     bool conTurno = false;
     // What the reception left: copies, history rows of price changes, created articles, and its
-    // record of versions (on the embedded database, without a gap after it).
+    // record of versions (on the embedded database).
     bool copias = false;
     bool cambios = false;
     bool altas = false;
@@ -350,6 +350,10 @@ bool borrarCreadosSinVersiones(Anulacion& a);
 bool completarCreados(QuienesNombran& nombran, bool seguidas, ResultadoAnulacion& r, QString& error);
 // The articles completarAnterior took for deletion.
 bool completarCreadosAnterior(QuienesNombran& nombran, ResultadoAnulacion& r, QString& error);
+
+// The moment the latest gap of the versions after reception n ended (kTablaHuecosVersiones), into
+// r.huecoHasta, for the message that names what such a gap left not checked.
+bool momentoDelHueco(int n, ResultadoAnulacion& r, QString& error);
 
 } // namespace anulacion
 } // namespace corvina::pricing

@@ -215,7 +215,8 @@ ResultadoAnulacion nadaQueAnular(Anulacion& a)
 // What the reception left: copies, history rows of price changes (one counts only where the
 // supplier price changed: the price-only update writes one for every row it reads, "sin cambios"
 // too), created articles, and its record of versions. Versions are kept on the embedded database
-// only, and where they had a gap after the reception they cannot vouch for its rows.
+// only, and where they had a gap after the reception they cannot vouch for its rows of the tables
+// the gap covers.
 bool leerQueDejo(Anulacion& a)
 {
     const std::vector<ado::Value> recepcion{ado::Value(a.n)};
@@ -235,11 +236,8 @@ bool leerQueDejo(Anulacion& a)
         !hay(QStringLiteral("SELECT TOP 1 1 FROM V_AV_AzeciosTramos WHERE Transmision = ?"), a.conVersiones))
         return false;
     a.conVersiones = a.conVersiones && enSqlite();
-    bool interrumpidas = false;
-    if (a.conVersiones && !VersionesInterrumpidasDespues(a.n, interrumpidas, a.error))
-        return false;
-    a.conVersiones = a.conVersiones && !interrumpidas;
-    return true;
+    // A gap of the versions after it costs only the rows of the tables the gap covers.
+    return TomarHuecosDeVersiones(a.error);
 }
 
 // What the undo takes before its steps: which road it takes (only a reception that changed prices
@@ -330,7 +328,7 @@ bool nadaHecho(const Anulacion& a)
                         r.filasDeLaRecepcion + r.borradoresCambiados + r.completadas;
     const long dejadas = r.articulosCambiados.cuenta + r.articulosDurante.cuenta + r.filasCambiadas.cuenta +
                          r.borradoresDejados.cuenta + r.creadosCambiados.cuenta + r.creadosNombrados.cuenta +
-                         r.creadosDeOtra;
+                         r.creadosDeOtra + r.dejadosSinComprobar.cuenta;
     return hechas == 0 && dejadas == 0 && !a.altas && !a.cambios;
 }
 

@@ -184,6 +184,16 @@ struct ResultadoAnulacion {
     bool anteriorAlRegistro = false;
     QString registroDesde;
     Dejados sinComprobar;
+    // A gap of the versions after the reception, on the tables the gap's record names (see
+    // TomarHuecosDeVersiones): another program may have written the reception's rows there meanwhile
+    // and nothing tells. Where the triggers lapsed, a row that holds the reception's version goes back
+    // (a created article is deleted) and is named as not checked (devueltosSinComprobar); where the
+    // versions themselves were lost, a row that holds something else than its copy is left and named
+    // as not checked (dejadosSinComprobar): articles (their price-list rows with them), price-list
+    // rows and drafts, and articles it created. With the moment the latest such gap ended.
+    Dejados devueltosSinComprobar;
+    Dejados dejadosSinComprobar;
+    QString huecoHasta;
     // Nothing to undo, nothing changed, nor marked: the reception left no price to put back nor
     // article to delete, or (`yaAnulada`) it was undone already, whole (an undo stopped part way
     // does not mark it).

@@ -124,6 +124,23 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
     dejados(r.creadosNombrados,
             QStringLiteral("articulos que dio de alta y que otros datos nombran (movimientos de stock, "
                            "comprobantes u otra sincronizacion), que quedan"));
+    // What a gap of the versions after the reception left not checked, with the moment it ended.
+    const QDateTime hueco = QDateTime::fromString(r.huecoHasta, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString hastaHueco =
+        hueco.isValid() ? QStringLiteral(" (hasta el ") + Regional::formatDateTime(hueco) + QLatin1Char(')')
+                        : QString();
+    if (r.dejadosSinComprobar.cuenta > 0) {
+        const bool uno = r.dejadosSinComprobar.cuenta == 1;
+        dejados(r.dejadosSinComprobar,
+                (uno ? QStringLiteral("articulo o fila de listas de precios queda como esta")
+                     : QStringLiteral("articulos o filas de listas de precios quedan como estan")) +
+                    QStringLiteral(" sin comprobar (se perdio el registro de versiones despues de esta "
+                                   "sincronizacion") +
+                    (hueco.isValid() ? QStringLiteral(", hasta el ") + Regional::formatDateTime(hueco)
+                                     : QString()) +
+                    QStringLiteral(", y no se sabe si otro programa ") +
+                    (uno ? QStringLiteral("lo") : QStringLiteral("los")) + QStringLiteral(" cambio)"));
+    }
     const auto linea = [&crlf](long cuenta, const QString& texto) {
         return cuenta > 0 ? texto + num(cuenta) + crlf : QString();
     };
@@ -151,6 +168,15 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
                       QStringLiteral("lo que se devolvio o se borro (") + num(r.sinComprobar.cuenta) +
                       QStringLiteral("): ") + codigos;
     }
+    if (r.devueltosSinComprobar.cuenta > 0)
+        cierre << QStringLiteral(
+                      "Faltaron disparadores del registro de versiones despues de esta sincronizacion") +
+                      hastaHueco +
+                      QStringLiteral(
+                          ": no se pudo comprobar que otro programa no haya cambiado mientras tanto lo "
+                          "que se devolvio o se borro (") +
+                      num(r.devueltosSinComprobar.cuenta) + QStringLiteral("): ") +
+                      codigosDe(r.devueltosSinComprobar, r.devueltosSinComprobar.cuenta).mid(2);
     if (!r.desdeSnapshot)
         cierre << QStringLiteral(
             "Esta sincronizacion es anterior al respaldo completo: se reconstruyo desde el "

@@ -760,4 +760,64 @@ bool VersionesInterrumpidasDespues(int Nro, bool& interrumpidas, QString& error)
     return leido;
 }
 
+bool TomarHuecosDeVersiones(QString& error)
+{
+    error.clear();
+    ado::Connection& cn = gDB().gCnn;
+    if (cn.dialect() != ado::Dialect::SqlServerOnSqlite)
+        return true;
+    const ado::ErrorMark desde = cn.errors().mark();
+    const ado::ErrorList antes = cn.errors();
+    const QString huecos = QLatin1String(kVersionGapTable);
+    const QString columna = QLatin1String(kVersionGapTablesColumn);
+    bool leido =
+        cn.executeNative(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionHuecos\" "
+                                        "(Version INTEGER NOT NULL, Clase INTEGER NOT NULL, "
+                                        "Perdidas INTEGER NOT NULL, FechaHora TEXT, PRIMARY KEY "
+                                        "(Clase, Version))"))
+                .failedStatements == 0 &&
+        cn.executeNative(QStringLiteral("DELETE FROM ") + kTablaHuecosVersiones).failedStatements == 0;
+    // Whether there is a record of gaps, and whether it names its tables.
+    const ado::BatchResult forma = cn.executeNative(
+        QStringLiteral(
+            "SELECT (SELECT COUNT(*) FROM main.sqlite_master WHERE type = 'table' AND lower(name) = "
+            "lower('%1')), (SELECT COUNT(*) FROM pragma_table_info('%1') WHERE lower(name) = "
+            "lower('%2'))")
+            .arg(huecos, columna));
+    leido = leido && forma.failedStatements == 0 && forma.rows && !forma.rows->rows.empty();
+    if (leido && forma.rows->rows.front().at(0).toInt64() != 0) {
+        const QString tablas = forma.rows->rows.front().at(1).toInt64() != 0
+                                   ? QStringLiteral("',' || upper(H.%1) || ','").arg(columna)
+                                   : QStringLiteral("NULL");
+        const QString perdidas =
+            QStringLiteral("instr(%1, ',%2,') > 0").arg(tablas, QLatin1String(kVersionTable));
+        leido = cn.executeNative(
+                      QStringLiteral("INSERT OR REPLACE INTO %1 (Version, Clase, Perdidas, FechaHora) SELECT "
+                                     "H.Version, K.Clase, IFNULL(%2, 0), H.FechaHora FROM main.%3 H, (SELECT "
+                                     "%4 AS Clase, 'V_MA_ARTICULOS' AS Tabla UNION ALL SELECT %5, "
+                                     "'V_MA_PRECIOS' UNION ALL SELECT %6, 'V_MA_PRECIOS_BORRADOR') K WHERE "
+                                     "%7 IS NULL OR %2 OR instr(%7, ',' || K.Tabla || ',') > 0")
+                          .arg(kTablaHuecosVersiones, perdidas, huecos)
+                          .arg(static_cast<int>(KindOfVersionedRow::Articulo))
+                          .arg(static_cast<int>(KindOfVersionedRow::Precio))
+                          .arg(static_cast<int>(KindOfVersionedRow::Borrador))
+                          .arg(tablas))
+                    .failedStatements == 0;
+    }
+    if (!leido)
+        error = cn.errors().addedSince(desde)
+                    ? explainedError(cn.errors().firstSince(desde), QString(), ErrorLayout::OneLine)
+                    : QStringLiteral("No se pudo leer el registro de las versiones.");
+    cn.errors().restore(antes);
+    return leido;
+}
+
+QString HuecoDespuesDe(const QString& transmision, const QString& clase)
+{
+    return QStringLiteral("H.Clase = ") + clase +
+           QStringLiteral(
+               " AND H.Version > (SELECT MIN(T.Version) FROM V_AV_AzeciosTramos T WHERE T.Transmision = ") +
+           transmision + QLatin1Char(')');
+}
+
 } // namespace corvina::pricing

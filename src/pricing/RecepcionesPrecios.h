@@ -131,8 +131,23 @@ bool VersionProgramaAdmitida(QString& motivo);
 
 // Whether reception n's versions can no longer vouch for its rows: the version triggers had to be
 // made again after its first stretch (kVersionGapTable), so that another program may have written
-// its rows meanwhile without a version. Its undo then takes it for a reception without versions.
+// its rows meanwhile without a version (its undo reads which tables, TomarHuecosDeVersiones).
 // False, with the database's reason in `error`, when it could not be read.
 bool VersionesInterrumpidasDespues(int Nro, bool& interrumpidas, QString& error);
+
+// The gaps of the versions as an undo reads them (kTablaHuecosVersiones, the connection's temporary
+// table, made again at each call): one row a gap and a kind of row it covers (Clase: 1 articles, 2
+// price-list rows, 3 draft prices, as KindOfVersionedRow), with its Version (the counter's number
+// when it ended), FechaHora, and Perdidas = 1 when the versions themselves were lost (every row's).
+// A gap of an earlier version's record, which does not name its tables, covers every kind. A gap
+// costs a reception's undo only the rows of the kinds it covers, when it came after the reception's
+// first stretch: what the reception wrote there may have been written again meanwhile without a
+// version. Any other database: the table is left empty. False, with the database's reason in
+// `error`, when the record could not be read.
+inline const QString kTablaHuecosVersiones = QStringLiteral("temp.\"#AnulacionHuecos\"");
+bool TomarHuecosDeVersiones(QString& error);
+// The condition (SQL, on the embedded database) that a gap of kTablaHuecosVersiones, aliased H, came
+// after the first stretch of the reception `transmision` (an expression) and covers the kind `clase`.
+QString HuecoDespuesDe(const QString& transmision, const QString& clase);
 
 } // namespace corvina::pricing

@@ -199,6 +199,8 @@ protected:
                 sql.startsWith(QLatin1String("INSERT OR IGNORE INTO temp.\"#AnulacionNombrados")) ||
                 // The rebuild's count of its own articles, once.
                 sql == QLatin1String("SELECT COUNT(*) FROM temp.\"#AnulacionX\"") ||
+                // The record of the versions' gaps, a row a gap, read whole once an undo.
+                sql.startsWith(QLatin1String("INSERT OR REPLACE INTO temp.\"#AnulacionHuecos\"")) ||
                 // Whether the tables that name an article hold any row: each read to its first.
                 (sql.startsWith(QLatin1String("SELECT (SELECT COUNT(*) FROM (SELECT 1 AS x FROM ")) &&
                  sql.count(QLatin1String(" LIMIT 1) z)")) == sql.count(QLatin1String("SELECT 1 AS x"))))

@@ -146,14 +146,15 @@ constexpr ChangeRecordPart kChangeRecordParts[] = {
     {"{version}", "CREATE TABLE IF NOT EXISTS {version} (Clave INTEGER PRIMARY KEY CHECK (Clave = 1), Ultima "
                   "INTEGER NOT NULL, Desde TEXT NOT NULL); INSERT OR IGNORE INTO {version} (Clave, Ultima, "
                   "Desde) VALUES (1, {inicio}, strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'))"},
+    // The gaps of the versions: when the triggers below, or the versions' table, had to be made again
+    // on a database that kept versions (see kVersionGapTable). Before the versions' table: a gap is
+    // noted before anything that ends it is made.
+    {"{huecos}", "CREATE TABLE IF NOT EXISTS {huecos} (Version INTEGER PRIMARY KEY, FechaHora TEXT NOT NULL, "
+                 "Tablas TEXT)"},
     // A row's version, by its table's kind and its ID (which no write changes and no other row
     // ever takes): Fila = ID * 4 + kind.
     {"{versiones}",
      "CREATE TABLE IF NOT EXISTS {versiones} (Fila INTEGER PRIMARY KEY, Version INTEGER NOT NULL)"},
-    // The gaps of the versions: when the triggers below had to be made again on a database that kept
-    // versions (see kVersionGapTable).
-    {"{huecos}",
-     "CREATE TABLE IF NOT EXISTS {huecos} (Version INTEGER PRIMARY KEY, FechaHora TEXT NOT NULL)"},
     {"TR_CAMBIOS_VERSION_ARTICULO_ALTA", "AFTER INSERT ON V_MA_ARTICULOS BEGIN INSERT OR REPLACE INTO "
                                          "{versiones} (Fila, Version) SELECT new.ID * "
                                          "4 + 1, Ultima FROM {version}; END"},
@@ -243,6 +244,104 @@ bool keptVersions(ado::Connection& connection, const QSet<QString>& present)
     return kept;
 }
 
+// The tables whose rows have versions, by the part of their version triggers' names that tells
+// them (TR_CAMBIOS_VERSION_<nombre>_ALTA and _CAMBIO), with their kind.
+struct VersionedTable {
+    const char* nombre;
+    const char* tabla;
+    KindOfVersionedRow clase;
+};
+constexpr VersionedTable kVersionedTables[] = {
+    {"ARTICULO", "V_MA_ARTICULOS", KindOfVersionedRow::Articulo},
+    {"PRECIO", "V_MA_PRECIOS", KindOfVersionedRow::Precio},
+    {"BORRADOR", "V_MA_PRECIOS_BORRADOR", KindOfVersionedRow::Borrador}};
+
+// The table a version trigger (by its name) watches; "" for any other part of the record.
+QString versionedTableOf(const QString& part)
+{
+    for (const VersionedTable& t : kVersionedTables)
+        if (part.startsWith(QStringLiteral("TR_CAMBIOS_VERSION_%1_").arg(QLatin1String(t.nombre))))
+            return QLatin1String(t.tabla);
+    return QString();
+}
+
+// A record of gaps made by an earlier version has no column naming the tables: its gaps are read as
+// covering every table (Null), and the column is added for those noted from now on.
+bool addGapTablesColumn(ado::Connection& connection)
+{
+    bool read = false;
+    const ado::Value has = firstValue(
+        connection,
+        QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('%1') WHERE lower(name) = lower('%2')")
+            .arg(QLatin1String(kVersionGapTable), QLatin1String(kVersionGapTablesColumn)),
+        read);
+    if (!read)
+        return false;
+    return has.toInt64() != 0 ||
+           connection
+                   .executeNative(
+                       QStringLiteral("ALTER TABLE main.%1 ADD COLUMN %2 TEXT")
+                           .arg(QLatin1String(kVersionGapTable), QLatin1String(kVersionGapTablesColumn)))
+                   .failedStatements == 0;
+}
+
+// Notes a gap of the versions on the tables `lapsed` (kVersionTable: every row's version was lost),
+// ending at the counter's number now, which moves on past it. Two gaps noted at one number are one,
+// on the tables of both. The versions tell every write again from now on only (the counter's Desde):
+// what a reception left before cannot be told from what others wrote meanwhile.
+bool noteGap(ado::Connection& connection, const QStringList& lapsed)
+{
+    const ado::BatchResult note = connection.executeNative(
+        QStringLiteral(
+            "INSERT INTO main.%1 (Version, FechaHora, %3) SELECT Ultima, strftime('%Y-%m-%d %H:%M:%S', "
+            "'now', 'localtime'), ? FROM main.%2 WHERE Clave = 1 ON CONFLICT (Version) DO UPDATE SET "
+            "FechaHora = excluded.FechaHora, %3 = CASE WHEN %3 IS NULL OR excluded.%3 IS NULL THEN "
+            "NULL ELSE %3 || ',' || excluded.%3 END")
+            .arg(QLatin1String(kVersionGapTable), QLatin1String(kVersionCounterTable),
+                 QLatin1String(kVersionGapTablesColumn)),
+        {ado::Value(lapsed.join(QLatin1Char(',')))});
+    // Every write from now on gets a number above the gap's.
+    const ado::BatchResult since = connection.executeNative(
+        QStringLiteral("UPDATE main.%1 SET Ultima = Ultima + 1, Desde = strftime('%Y-%m-%d %H:%M:%S', 'now', "
+                       "'localtime') WHERE Clave = 1")
+            .arg(QLatin1String(kVersionCounterTable)));
+    return note.failedStatements == 0 && note.rowsAffected == 1 && since.failedStatements == 0;
+}
+
+// The counter stands above every version a reception's stretch or an undo took, and no lower than
+// any gap's number (each read by its table's key: one seek a table). Another program may have made
+// it again below them (an earlier version makes it at 1): a stretch would then take a number in use,
+// a write of another program a reception's, or a later reception a number before a gap it came after.
+bool counterAboveVersionsInUse(ado::Connection& connection, const QSet<QString>& present)
+{
+    QStringList lowest;
+    for (const char* table : {"V_AV_AzeciosTramos", "V_AV_AzeciosVersionesAnulacion", kVersionGapTable})
+        if (present.contains(QString::fromLatin1(table).toLower()))
+            lowest << QStringLiteral("SELECT MAX(Version)%2 AS v FROM main.%1")
+                          .arg(QLatin1String(table),
+                               qstrcmp(table, kVersionGapTable) == 0 ? QString() : QStringLiteral(" + 1"));
+    if (lowest.isEmpty())
+        return true;
+    const QString least =
+        QStringLiteral("(SELECT MAX(v) FROM (%1))").arg(lowest.join(QStringLiteral(" UNION ALL ")));
+    const QString counter = QLatin1String(kVersionCounterTable);
+    bool read = false;
+    const ado::Value below =
+        firstValue(connection,
+                   QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.%1 WHERE Clave = 1 AND Ultima < %2)")
+                       .arg(counter, least),
+                   read);
+    if (!read)
+        return false;
+    // Raised only over what it holds when it is written: a reception's raise meanwhile stands.
+    return below.toInt64() == 0 ||
+           connection
+                   .executeNative(
+                       QStringLiteral("UPDATE main.%1 SET Ultima = %2 WHERE Clave = 1 AND Ultima < %2")
+                           .arg(counter, least))
+                   .failedStatements == 0;
+}
+
 } // namespace
 
 bool ensureChangeRecord(ado::Connection& connection)
@@ -270,13 +369,23 @@ bool ensureChangeRecord(ado::Connection& connection)
         return !present.contains(changeRecordText(part.name).toLower()) &&
                (!part.tabla || present.contains(QLatin1String(part.tabla)));
     };
-    // Version triggers made again where versions were kept: the writes made without them are a gap.
-    bool gap = false;
-    for (const ChangeRecordPart& part : kChangeRecordParts)
-        gap = gap ||
-              (QLatin1String(part.name).startsWith(QLatin1String("TR_CAMBIOS_VERSION_")) && missing(part));
-    gap = gap && keptVersions(connection, present);
+    // Version triggers made again where versions were kept: the writes made without them are a gap,
+    // on the tables those triggers watch. The versions' table made again: every row's version was lost.
+    QStringList lapsed;
+    for (const ChangeRecordPart& part : kChangeRecordParts) {
+        const QString watched = versionedTableOf(QLatin1String(part.name));
+        if (!watched.isEmpty() && missing(part) && !lapsed.contains(watched))
+            lapsed << watched;
+    }
+    if (!present.contains(QString::fromLatin1(kVersionTable).toLower()))
+        lapsed = QStringList{QLatin1String(kVersionTable)};
+    bool gap = !lapsed.isEmpty() && keptVersions(connection, present);
     bool made = true;
+    if (present.contains(QString::fromLatin1(kVersionGapTable).toLower()) &&
+        !addGapTablesColumn(connection)) {
+        connection.errors().restore(before);
+        return false;
+    }
     for (const ChangeRecordPart& part : kChangeRecordParts) {
         if (!missing(part))
             continue;
@@ -289,32 +398,25 @@ bool ensureChangeRecord(ado::Connection& connection)
                 continue;
             sql.replace(QLatin1String("{inicio}"), QString::number(first));
         }
-        if (!name.startsWith(QLatin1String("CORVINA_"))) {
-            // The gap is noted before the first trigger comes back: were the note to fail, the
-            // triggers are not made, and the next opening tries again.
-            if (gap && name.startsWith(QLatin1String("TR_CAMBIOS_VERSION_"))) {
-                const ado::BatchResult note = connection.executeNative(
-                    QStringLiteral("INSERT OR REPLACE INTO main.%1 (Version, FechaHora) SELECT Ultima, "
-                                   "strftime('%Y-%m-%d "
-                                   "%H:%M:%S', 'now', 'localtime') FROM main.%2 WHERE Clave = 1")
-                        .arg(QLatin1String(kVersionGapTable), QLatin1String(kVersionCounterTable)));
-                // And the versions tell every write again from now on only: what a reception left
-                // before cannot be told from what others wrote meanwhile.
-                const ado::BatchResult since = connection.executeNative(
-                    QStringLiteral("UPDATE main.%1 SET Desde = strftime('%Y-%m-%d %H:%M:%S', 'now', "
-                                   "'localtime') WHERE Clave = 1")
-                        .arg(QLatin1String(kVersionCounterTable)));
-                if (note.failedStatements > 0 || note.rowsAffected != 1 || since.failedStatements > 0) {
-                    made = false;
-                    break;
-                }
-                gap = false;
+        // The gap is noted before the versions' table or the first trigger comes back: were the note
+        // to fail, they are not made, and the next opening tries again.
+        if (gap &&
+            (name == QLatin1String(kVersionTable) || name.startsWith(QLatin1String("TR_CAMBIOS_VERSION_")))) {
+            if (!noteGap(connection, lapsed)) {
+                made = false;
+                break;
             }
-            sql = QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 ").arg(name) + sql;
+            gap = false;
         }
+        if (!name.startsWith(QLatin1String("CORVINA_")))
+            sql = QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 ").arg(name) + sql;
         const ado::BatchResult r = connection.executeNative(sql);
         made = made && r.failedStatements == 0;
     }
+    // Whoever made the counter (an earlier version makes it again at 1), it stays above every version
+    // in use.
+    if (made)
+        made = counterAboveVersionsInUse(connection, present);
     if (made)
         made = raiseMinimumProgramVersion(connection);
     connection.errors().restore(before);
@@ -353,15 +455,8 @@ QString sqlServerVersionsScript()
             "IF OBJECT_ID('dbo.CORVINA_VERSIONES','U') IS NULL\r\n CREATE TABLE dbo.CORVINA_VERSIONES "
             "(Fila BIGINT NOT NULL CONSTRAINT PK_CORVINA_VERSIONES PRIMARY KEY, Version BIGINT NOT "
             "NULL)")};
-    const struct {
-        const char* nombre;
-        const char* tabla;
-        int clase;
-    } tablas[] = {{"ARTICULO", "V_MA_ARTICULOS", static_cast<int>(KindOfVersionedRow::Articulo)},
-                  {"PRECIO", "V_MA_PRECIOS", static_cast<int>(KindOfVersionedRow::Precio)},
-                  {"BORRADOR", "V_MA_PRECIOS_BORRADOR", static_cast<int>(KindOfVersionedRow::Borrador)}};
     // A statement's rows take one version: the session's, or one new number for the statement.
-    for (const auto& t : tablas)
+    for (const VersionedTable& t : kVersionedTables)
         lote << QStringLiteral(
                     "CREATE OR ALTER TRIGGER dbo.TR_CAMBIOS_VERSION_%1 ON dbo.%2 AFTER INSERT, UPDATE "
                     "AS\r\nBEGIN\r\n SET NOCOUNT ON;\r\n IF NOT EXISTS (SELECT 1 FROM inserted) "
@@ -372,7 +467,7 @@ QString sqlServerVersionsScript()
                     "I ON V.Fila = I.Fila WHEN MATCHED THEN UPDATE SET Version = @version WHEN NOT "
                     "MATCHED THEN INSERT (Fila, Version) VALUES (I.Fila, @version);\r\nEND")
                     .arg(QLatin1String(t.nombre), QLatin1String(t.tabla))
-                    .arg(t.clase);
+                    .arg(static_cast<int>(t.clase));
     return lote.join(QStringLiteral("\r\nGO\r\n"));
 }
 

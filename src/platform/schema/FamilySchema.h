@@ -61,20 +61,27 @@ inline constexpr const char* kVersionCounterTable = "CORVINA_VERSION";
 enum class KindOfVersionedRow : int { Articulo = 1, Precio = 2, Borrador = 3 };
 // The counter, whenever it is made (a new database, or one that lost it), starts above every version
 // the database holds (in the versions' table and in any of the program's own tables with a Version
-// column): no number it gives was given before.
+// column): no number it gives was given before. Whoever made it (an earlier version makes it again at
+// 1), each opening by ensureChangeRecord raises it above every version a reception's stretch or an
+// undo took and every gap's number, where it is not.
 //
 // When the version triggers have to be made again on a database that had them (versions are
-// recorded but a trigger is missing), writes made meanwhile got no version: the record of such gaps
-// (kVersionGapTable, one row each: Version, the counter's number when the triggers came back, its
-// key, and FechaHora) tells a reception's undo that a row holding the reception's version may have been
-// written by someone else since, when the gap came after the reception's versions. The counter's
-// Desde then moves to the gap's end: the versions tell every write from there on.
+// recorded but a trigger is missing), writes made meanwhile on the tables they watch got no version;
+// when the versions' table has to be made again, every row's version was lost. The record of such
+// gaps (kVersionGapTable, one row each: Version, the counter's number when they came back, its key,
+// FechaHora, and Tablas, the tables whose triggers lapsed, comma-separated, or kVersionTable when the
+// versions were lost) tells a reception's undo that a row of those tables holding the reception's
+// version (or none) may have been written by someone else since, when the gap came after the
+// reception's versions. Tablas is Null in the records of an earlier version (they have no such
+// column until an opening adds it): such a gap covers every table. The counter's Desde then moves to
+// the gap's end: the versions tell every write from there on.
 inline constexpr const char* kVersionGapTable = "CORVINA_VERSIONES_HUECOS";
+inline constexpr const char* kVersionGapTablesColumn = "Tablas";
 // Makes the record and its triggers where an embedded database lacks them (each once), noting a gap
-// as above, and raises the database's lowest program version to this program's (see
-// raiseMinimumProgramVersion). True when all are there after it: only then does the record tell
-// every change. Any other database: false, and left as it is. The connection's errors list is left
-// as it was.
+// as above, raises the counter above the versions in use, and raises the database's lowest program
+// version to this program's (see raiseMinimumProgramVersion). True when all are there after it: only
+// then does the record tell every change. Any other database: false, and left as it is. The
+// connection's errors list is left as it was.
 bool ensureChangeRecord(ado::Connection& connection);
 // The record's triggers as ensureChangeRecord makes them: each one's name, its text as the catalog
 // keeps it, and the table it needs (empty: one every family database has).

@@ -605,9 +605,12 @@ TEST(FamilySchema, EveryWriteOfAnyWriterGivesTheRowTheCountersVersion)
     c.errors().clear();
     ASSERT_TRUE(corvina::ensureChangeRecord(c));
     EXPECT_TRUE(c.errors().empty());
-    EXPECT_EQ(firstValue(c, QStringLiteral("SELECT Ultima FROM %1").arg(contador)), 10);
+    EXPECT_EQ(
+        firstValue(c, QStringLiteral("SELECT Version FROM %1").arg(QLatin1String(corvina::kVersionGapTable))),
+        10);
+    EXPECT_EQ(firstValue(c, QStringLiteral("SELECT Ultima FROM %1").arg(contador)), 11) << "past the gap's";
     db.execNative(QStringLiteral("UPDATE V_MA_ARTICULOS SET DESCRIPCION = 'Otra'"));
-    EXPECT_EQ(version("V_MA_ARTICULOS", 1, "T.IDARTICULO = 'A1'"), 10);
+    EXPECT_EQ(version("V_MA_ARTICULOS", 1, "T.IDARTICULO = 'A1'"), 11);
     db.execNative(QStringLiteral("DROP TABLE CORVINA_VERSION"));
     db.execNative(QStringLiteral("CREATE TABLE V_AV_AzeciosTramos (Version INTEGER PRIMARY KEY, Transmision "
                                  "int); INSERT INTO V_AV_AzeciosTramos VALUES (40, 1)"));
@@ -694,6 +697,45 @@ TEST(FamilySchema, VersionTriggersMadeAgainWhereVersionsWereKeptNoteTheGap)
     EXPECT_EQ(firstValue(c, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE "
                                            "'TR\\_CAMBIOS\\_VERSION\\_%' ESCAPE '\\'")),
               6);
+}
+
+// The counter made again below the versions in use by another program (an earlier version makes it
+// at 1): each opening raises it above the highest a reception's stretch, an undo or a gap took, and
+// never lowers one above them. The triggers lost on one table, or the versions' table itself, are a
+// gap noted on that table, or on the versions.
+TEST(FamilySchema, TheCounterStandsAboveEveryVersionInUseAndAGapNamesItsTables)
+{
+    TestDatabase db;
+    ado::Connection& c = db.connection();
+    const QString contador = QLatin1String(corvina::kVersionCounterTable);
+    db.execNative(QStringLiteral(
+        "CREATE TABLE V_AV_AzeciosTramos (Version INTEGER PRIMARY KEY, Transmision int); INSERT INTO "
+        "V_AV_AzeciosTramos VALUES (40, 1); CREATE TABLE V_AV_AzeciosVersionesAnulacion (Version INTEGER "
+        "PRIMARY KEY, Transmision int); INSERT INTO V_AV_AzeciosVersionesAnulacion VALUES (45, 1)"));
+    for (const auto& [antes, despues] :
+         {std::pair{1, 46}, std::pair{45, 46}, std::pair{46, 46}, std::pair{70, 70}}) {
+        db.execNative(QStringLiteral("UPDATE %1 SET Ultima = %2").arg(contador).arg(antes));
+        ASSERT_TRUE(corvina::ensureChangeRecord(c));
+        EXPECT_EQ(firstValue(c, QStringLiteral("SELECT Ultima FROM %1").arg(contador)), despues) << antes;
+    }
+    EXPECT_EQ(gapCount(c), 0);
+
+    const auto tablas = [&] {
+        const ado::BatchResult r = c.executeNative(
+            QStringLiteral("SELECT group_concat(Tablas, ';') FROM (SELECT Tablas FROM %1 ORDER BY Version)")
+                .arg(QLatin1String(corvina::kVersionGapTable)));
+        return r.rows && !r.rows->rows.empty() ? r.rows->rows.front().front().toString() : QString();
+    };
+    db.execNative(QStringLiteral("DROP TRIGGER TR_CAMBIOS_VERSION_PRECIO_ALTA; DROP TRIGGER "
+                                 "TR_CAMBIOS_VERSION_BORRADOR_CAMBIO"));
+    ASSERT_TRUE(corvina::ensureChangeRecord(c));
+    EXPECT_EQ(tablas(), QStringLiteral("V_MA_PRECIOS,V_MA_PRECIOS_BORRADOR"));
+    db.execNative(QStringLiteral("UPDATE %1 SET Ultima = Ultima + 1; DROP TABLE %2")
+                      .arg(contador, QLatin1String(corvina::kVersionTable)));
+    ASSERT_TRUE(corvina::ensureChangeRecord(c));
+    ASSERT_TRUE(corvina::ensureChangeRecord(c));
+    EXPECT_EQ(tablas(), QStringLiteral("V_MA_PRECIOS,V_MA_PRECIOS_BORRADOR;CORVINA_VERSIONES"));
+    EXPECT_EQ(gapCount(c), 2);
 }
 
 // The lowest program version the database asks for: compared number by number, recorded by this

@@ -198,10 +198,11 @@ TEST_F(VersionesBaseTest, ACounterMadeAgainStartsAboveEveryVersionInUse)
 
 // The version triggers are lost after a reception, another program writes a price meanwhile (no
 // version tells it), and they are made again when the program next opens the database (here the
-// undo itself): the gap is noted, the reception's versions no longer vouch for its rows, and its undo
-// leaves the other program's price and names it, and does not say it went back exactly. The versions
-// of a reception after the gap vouch for its rows.
-TEST_F(VersionesBaseTest, AReceptionBeforeAGapOfTheVersionsLeavesWhatWasWrittenInTheGapAndNamesIt)
+// undo itself): the gap is noted on the tables whose triggers lapsed. The reception's rows there
+// still hold its versions, which is all that can be told: they go back, the price written in the gap
+// with them, and the message names them as not checked, and does not say it went back exactly. The
+// versions of a reception after the gap vouch for its rows.
+TEST_F(VersionesBaseTest, AReceptionBeforeAGapOfTheVersionsGivesBackWhatItsVersionsTellNamedAsNotChecked)
 {
     const sync::ResultadoSincronizacion primera = correr(QStringLiteral("110"));
     ASSERT_TRUE(primera.completa);
@@ -219,11 +220,12 @@ TEST_F(VersionesBaseTest, AReceptionBeforeAGapOfTheVersionsLeavesWhatWasWrittenI
     QString motivo;
     ASSERT_TRUE(pricing::VersionesInterrumpidasDespues(primera.NroTransmision, interrumpidas, motivo));
     EXPECT_TRUE(interrumpidas);
-    EXPECT_EQ(costo(2), QStringLiteral("150")) << mensaje.toStdString();
+    EXPECT_EQ(costos(), QStringLiteral("100 100 100")) << mensaje.toStdString();
     EXPECT_EQ(leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = '%1'").arg(codigo("2"))),
-              QStringLiteral("150"));
-    const QStringList nombrados = r.articulosCambiados.codigos + r.sinComprobar.codigos;
-    EXPECT_TRUE(nombrados.contains(QStringLiteral("K-2 (articulo 2)"))) << mensaje.toStdString();
+              QStringLiteral("100"));
+    EXPECT_TRUE(r.devueltosSinComprobar.codigos.contains(QStringLiteral("K-2 (articulo 2)")))
+        << mensaje.toStdString();
+    EXPECT_EQ(r.articulosCambiados.cuenta, 0) << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
 
     const sync::ResultadoSincronizacion tercera = correr(QStringLiteral("112"));
