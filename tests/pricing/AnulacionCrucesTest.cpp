@@ -270,46 +270,65 @@ TEST_F(AnulacionCrucesTest,
 
 // The undo of a reception without versions names what it gave back without being able to check it,
 // and says why: made before the versions began (and when they began), or made after they began by a
-// program that kept none (and when it wrote).
+// program that kept none (and when it wrote). A later reception's undo that completes the latter's
+// says so too.
 TEST_F(AnulacionCrucesTest, TheMessageSaysWhenTheVersionsBeganOrWhenTheReceptionWasMadeWithoutThem)
 {
+    const QString desde = QStringLiteral("2026-12-17 11:39:39");
+    const QString devuelto = QStringLiteral(
+        "lo que se devolvio o se borro (4): K-1 (articulo 1), K-2 (articulo 2), K-1 (articulo 1, lista 10), "
+        "K-2 (articulo 2, lista 10)");
     struct Caso {
         const char* momento;
-        const char* esperado;
+        const char* porque;
     };
     const Caso casos[] = {
-        {"2026-12-17 10:05:00",
-         "\r\n\r\nEsta sincronizacion es anterior al registro de versiones (que empezo el 17/12/2026 "
-         "11:39:39): "
-         "no se pudo comprobar que otro programa no haya cambiado antes de esa fecha lo que se devolvio o se "
-         "borro (4): K-1 (articulo 1), K-2 (articulo 2), K-1 (articulo 1, lista 10), K-2 (articulo 2, lista "
-         "10)"},
-        {"2026-12-17 12:23:59", "\r\n\r\nEsta sincronizacion (del 17/12/2026 12:23:59) la hizo un programa "
-                                "que no llevaba el registro de "
-                                "versiones: no se pudo comprobar que otro programa no haya cambiado despues "
-                                "de ella lo que se devolvio o "
-                                "se borro (4): K-1 (articulo 1), K-2 (articulo 2), K-1 (articulo 1, lista "
-                                "10), K-2 (articulo 2, lista "
-                                "10)"},
+        {"2026-12-17 10:05:00", "Esta sincronizacion es anterior al registro de versiones (que empezo el "
+                                "17/12/2026 11:39:39): no se pudo comprobar que otro programa no haya "
+                                "cambiado antes de esa fecha "},
+        {"2026-12-17 12:23:59", "Esta sincronizacion (del 17/12/2026 12:23:59) la hizo un programa que no "
+                                "llevaba el registro de versiones: no se pudo comprobar que otro programa no "
+                                "haya cambiado despues de ella "},
     };
     int n = 5;
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.momento);
         const QString momento = QString::fromLatin1(caso.momento);
-        const bool antes = momento < QLatin1String("2026-12-17 11:39:39");
+        const bool antes = momento < desde;
         if (!antes)
-            versionesDesde(QStringLiteral("2026-12-17 11:39:39"));
+            versionesDesde(desde);
         sinVersiones(n, momento, {1, 2}, 110 + n);
         if (antes)
-            versionesDesde(QStringLiteral("2026-12-17 11:39:39"));
+            versionesDesde(desde);
         const ResultadoAnulacion r = anular(n);
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         EXPECT_EQ(r.articulos, 2);
         EXPECT_EQ(r.programaSinVersiones, !antes);
         const QString mensaje = MensajeAnulacion(n, r);
-        EXPECT_TRUE(mensaje.endsWith(QString::fromLatin1(caso.esperado))) << mensaje.toStdString();
+        EXPECT_TRUE(
+            mensaje.endsWith(QStringLiteral("\r\n\r\n") + QString::fromLatin1(caso.porque) + devuelto))
+            << mensaje.toStdString();
         ++n;
     }
+
+    // Another one of that program after the versions began, and one with versions over the same
+    // articles: the first one's undo leaves them, the later one's completes it.
+    sinVersiones(7, QStringLiteral("2026-12-17 13:00:05"), {1, 2}, 130);
+    conVersiones(8, QStringLiteral("2026-12-17 14:00:05"), {1, 2}, 140);
+    ResultadoAnulacion r = anular(7);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.articulosCambiados.cuenta, 2);
+    r = anular(8);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QString mensaje = MensajeAnulacion(8, r);
+    EXPECT_TRUE(
+        mensaje.contains(QStringLiteral("\r\n\r\nSe completo la anulacion de una sincronizacion "
+                                        "anterior hecha sin el registro de versiones: no se pudo "
+                                        "comprobar que otro programa no haya cambiado despues de ella "
+                                        "lo que se devolvio o se borro (4): ")))
+        << mensaje.toStdString();
+    EXPECT_EQ(base.lines(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE ID <= 3 ORDER BY ID")),
+              (QStringList{QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("100")}));
 }
 
 } // namespace
