@@ -334,40 +334,49 @@ QString primeraVersionDespues(int n)
            QStringLiteral(") z), 9223372036854775807) END)");
 }
 
-// Which receptions up to n were made before the versions began: decided once, before the undo writes
-// anything (an undo completing an earlier undo asks it of the earlier reception too). A reception's
-// row keeps its time to the minute only; its copies and its history rows keep the second it took
-// them, and the versions' beginning is kept to the second too: the minute they began is told by
-// those. One of the very second they began is taken for made before them: every version counts as
-// later.
+// The moment reception `transmision` (an expression) wrote: the second it took its first copy, else
+// its first price history row, else its row's date and time (kept to the minute).
+QString momentoDeRecepcion(const QString& transmision)
+{
+    return QStringLiteral(R"(COALESCE(
+            (SELECT datetime(MIN(FechaHora)) FROM V_AV_AzeciosSnapshot WHERE Transmision = %1),
+            (SELECT datetime(MIN(FechaHora)) FROM V_AV_AzeciosProvHis WHERE Transmision = %1),
+            (SELECT datetime(date(R.Fecha) || ' ' || R.Hora) FROM MV_TRANSMISIONES R
+                WHERE R.Tipo = 'P' AND R.Transmision = %1)))")
+        .arg(transmision);
+}
+
+// Which receptions were made before the versions began: decided once for the undo, before any of
+// its roads reads it or writes anything (the undo of a reception with versions asks it too, of the
+// earlier receptions whose undos it completes). Reception n by the moment it wrote; the others by
+// their row's time, which is kept to the minute only: in the minute the versions began, their copies
+// and history rows tell the second, as the versions' beginning keeps it. One of the very second they
+// began is taken for made before them: every version counts as later.
 bool fijarAntesDeLasVersiones(int n, QString& error)
 {
     if (!enSqlite())
         return true;
-    const QString sql = QStringLiteral(R"(INSERT INTO %1 (Transmision) SELECT ?1 WHERE IFNULL(COALESCE(
-            (SELECT datetime(MIN(FechaHora)) FROM V_AV_AzeciosSnapshot WHERE Transmision = ?1),
-            (SELECT datetime(MIN(FechaHora)) FROM V_AV_AzeciosProvHis WHERE Transmision = ?1),
-            (SELECT datetime(date(R.Fecha) || ' ' || R.Hora) FROM MV_TRANSMISIONES R
-                WHERE R.Tipo = 'P' AND R.Transmision = ?1)), '')
+    const QString sql = QStringLiteral(R"(INSERT INTO %1 (Transmision) SELECT ?1 WHERE IFNULL(%3, '')
         <= IFNULL((SELECT Desde FROM %2 WHERE Clave = 1), ''))")
-                            .arg(kAntesDeVersiones, QLatin1String(kVersionCounterTable));
-    const QString anteriores = QStringLiteral(R"(INSERT OR IGNORE INTO %1 (Transmision)
+                            .arg(kAntesDeVersiones, QLatin1String(kVersionCounterTable),
+                                 momentoDeRecepcion(QStringLiteral("?1")));
+    const QString otras = QStringLiteral(R"(INSERT OR IGNORE INTO %1 (Transmision)
         SELECT R.Transmision FROM MV_TRANSMISIONES R, (SELECT Desde FROM %2 WHERE Clave = 1) D
-        WHERE R.Tipo = 'P' AND R.Transmision < ?1
+        WHERE R.Tipo = 'P' AND R.Transmision <> ?1
           AND (strftime('%Y-%m-%d %H:%M', datetime(date(R.Fecha) || ' ' || R.Hora)) < strftime('%Y-%m-%d %H:%M', D.Desde)
                OR (strftime('%Y-%m-%d %H:%M', datetime(date(R.Fecha) || ' ' || R.Hora)) = strftime('%Y-%m-%d %H:%M', D.Desde)
                    AND IFNULL(COALESCE(
                          (SELECT datetime(MIN(FechaHora)) FROM V_AV_AzeciosSnapshot WHERE Transmision = R.Transmision),
                          (SELECT datetime(MIN(FechaHora)) FROM V_AV_AzeciosProvHis WHERE Transmision = R.Transmision)),
                        '') <= D.Desde)))")
-                                   .arg(kAntesDeVersiones, QLatin1String(kVersionCounterTable));
+                              .arg(kAntesDeVersiones, QLatin1String(kVersionCounterTable));
     return EjecutarSqlAnulacion(soloSqlite(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS "
                                                           "\"#AnulacionAntesDeVersiones\" (Transmision "
                                                           "INTEGER PRIMARY KEY)")),
                                 error) &&
            EjecutarSqlAnulacion(soloSqlite(QStringLiteral("DELETE FROM ") + kAntesDeVersiones), error) &&
            EjecutarSqlAnulacion(soloSqlite(sql), error, {ado::Value(n)}) &&
-           EjecutarSqlAnulacion(soloSqlite(anteriores), error, {ado::Value(n)});
+           EjecutarSqlAnulacion(soloSqlite(otras), error, {ado::Value(n)});
 }
 
 // A version row V (the row's) says the row was written after reception n, made without versions.

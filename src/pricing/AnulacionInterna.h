@@ -90,6 +90,7 @@ inline const QString kAltasCadena = QStringLiteral("temp.\"#AnulacionAltasCadena
 // reception and code: taken once for the undo where it first completes one's created articles.
 inline const QString kAltasDeshechas = QStringLiteral("temp.\"#AnulacionAltasDeshechas\"");
 inline const QString kYaEstaban = QStringLiteral("temp.\"#AnulacionYaEstaban\"");
+// The receptions made before the versions began (see fijarAntesDeLasVersiones).
 inline const QString kAntesDeVersiones = QStringLiteral("temp.\"#AnulacionAntesDeVersiones\"");
 // The articles a reception created, by their IDs (a reception with versions).
 inline const QString kTablaCreados = QStringLiteral("temp.\"#AnulacionCreados\"");
@@ -158,6 +159,10 @@ bool tomarDeshechas(QString& error);
 QString recepcionDeshecha(const QString& transmision, bool sqlite);
 // The first version given after reception n, made without versions, ended.
 QString primeraVersionDespues(int n);
+// The moment reception `transmision` (an expression) wrote, as the embedded database's text.
+QString momentoDeRecepcion(const QString& transmision);
+// Which receptions were made before the versions began (kAntesDeVersiones): made once for the undo of
+// reception n, before any of its roads reads it.
 bool fijarAntesDeLasVersiones(int n, QString& error);
 // A version row V (the row's) says the row was written after reception n, made without versions.
 QString versionPosterior(int n, const QString& v = QStringLiteral("V"));
@@ -310,6 +315,9 @@ struct Anulacion {
     bool cambios = false;
     bool altas = false;
     bool conVersiones = false;
+    // The reception gave its rows versions of its own stretches (with versions, or with a gap of the
+    // versions after it).
+    bool conTramos = false;
     // With versions, read at the first step: whether any reception saw another program write one of
     // its articles between two of its stretches (only a reception's own run records that, and the
     // undo never runs beside one), whether any reception was undone before this undo began, and

@@ -236,32 +236,55 @@ bool leerQueDejo(Anulacion& a)
         !hay(QStringLiteral("SELECT TOP 1 1 FROM V_AV_AzeciosTramos WHERE Transmision = ?"), a.conVersiones))
         return false;
     a.conVersiones = a.conVersiones && enSqlite();
+    a.conTramos = a.conVersiones;
     // A gap of the versions after it costs only the rows of the tables the gap covers.
     return TomarHuecosDeVersiones(a.error);
 }
 
 // What the undo takes before its steps: which road it takes (only a reception that changed prices
-// and holds no copy of them predates the snapshot), since when the versions are kept, the columns
-// that may name a created article (an undo with versions may complete an earlier undo's created
-// articles even when this reception created none), the articles it created, and how many articles
-// it goes through, for whoever watches it (those copied, or rebuilt, and those created).
+// and holds no copy of them predates the snapshot); then what every road reads, and the completions
+// of earlier undos that any road reaches, decided once here, before any of them: the receptions
+// undone, those made before the versions began, since when the versions are kept, how this reception
+// kept them (or not), and the columns that may name a created article (an undo may complete an
+// earlier undo's created articles even when this reception created none); the articles it created,
+// and how many articles it goes through, for whoever watches it (those copied, or rebuilt, and those
+// created).
 bool prepararAnulacion(Anulacion& a)
 {
     ResultadoAnulacion& r = a.r;
-    if (!tomarDeshechas(a.error))
+    if (!tomarDeshechas(a.error) || !fijarAntesDeLasVersiones(a.n, a.error))
         return false;
     r.desdeSnapshot = a.copias || !a.cambios || a.conVersiones;
     r.anteriorAlRegistro = !a.conVersiones;
+    // An earlier reception was undone: its undo may have left rows and created articles for this one.
+    bool completa = false;
     if (enSqlite()) {
-        ado::Value desde;
-        if (!ValorEscalarSql(soloSqlite(QStringLiteral("SELECT Desde FROM %1 WHERE Clave = 1")
-                                            .arg(QLatin1String(kVersionCounterTable))),
-                             desde, a.error))
+        std::vector<ado::Value> fila;
+        if (!leerFila(soloSqlite(QStringLiteral(R"(
+                SELECT (SELECT Desde FROM %1 WHERE Clave = 1),
+                       EXISTS (SELECT 1 FROM %2 WHERE Transmision = ?1), %3,
+                       EXISTS (SELECT 1 FROM %4 Z WHERE Z.Transmision < ?1),
+                       EXISTS (SELECT 1 FROM %4 Z WHERE Z.Transmision < ?1
+                                 AND NOT EXISTS (SELECT 1 FROM %2 B WHERE B.Transmision = Z.Transmision)
+                                 AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T
+                                                 WHERE T.Transmision = Z.Transmision)))")
+                                     .arg(QLatin1String(kVersionCounterTable), kAntesDeVersiones,
+                                          momentoDeRecepcion(QStringLiteral("?1")), kTablaDeshechasSqlite)),
+                      {ado::Value(a.n)}, fila, a.error))
             return false;
-        r.registroDesde = TextoCampo(desde);
+        if (fila.size() < 5) {
+            a.error = QStringLiteral("La base de datos no devolvio la cuenta pedida.");
+            return false;
+        }
+        r.registroDesde = TextoCampo(fila.at(0));
+        const bool antes = fila.at(1).toInt64() != 0;
+        r.momentoRecepcion = fila.at(2).isNull() ? QString() : fila.at(2).toString();
+        completa = fila.at(3).toInt64() != 0;
+        r.completaProgramaSinVersiones = fila.at(4).toInt64() != 0;
+        r.programaSinVersiones = !a.conTramos && !antes && !r.registroDesde.isEmpty();
     }
     a.nombran.creadosDe = a.conVersiones ? a.n : 0;
-    if ((a.altas || a.conVersiones) && !columnasQueNombran(a.nombran.columnas, a.error))
+    if ((a.altas || a.conVersiones || completa) && !columnasQueNombran(a.nombran.columnas, a.error))
         return false;
     const std::vector<ado::Value> recepcion{ado::Value(a.n)};
     long creados = 0;

@@ -183,6 +183,15 @@ struct ResultadoAnulacion {
     // written it before the versions began (registroDesde, when known).
     bool anteriorAlRegistro = false;
     QString registroDesde;
+    // Made after the versions began by a program that kept none (anteriorAlRegistro too): its rows got
+    // the versions of their time from the triggers, and nothing told its writes from another
+    // program's made after it, until a reception or an undo that keeps versions wrote. With the
+    // moment it wrote (its first copy, when known), as registroDesde holds it.
+    bool programaSinVersiones = false;
+    QString momentoRecepcion;
+    // An earlier reception without versions was undone, and one such was made after the versions
+    // began (by a program that kept none): what this undo completes of such undos may be its.
+    bool completaProgramaSinVersiones = false;
     Dejados sinComprobar;
     // A gap of the versions after the reception, on the tables the gap's record names (see
     // TomarHuecosDeVersiones): another program may have written the reception's rows there meanwhile

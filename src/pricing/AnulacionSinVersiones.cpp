@@ -1024,10 +1024,11 @@ bool borradoresCreadosAnterior(int n, const std::vector<ado::Value>& paso, Resul
 } // namespace
 
 // What the undo of a reception without versions takes once: the time of its rows, and the articles
-// a price history row written after that time names.
+// a price history row written after that time names (which receptions were made before the versions
+// is the undo's common set-up's).
 bool prepararSinVersiones(Anulacion& a)
 {
-    if (!ventanaRecepcion(a.n, a.t0, a.t1, a.error) || !fijarAntesDeLasVersiones(a.n, a.error))
+    if (!ventanaRecepcion(a.n, a.t0, a.t1, a.error))
         return false;
     quitarTablaTemporal(kTablaPosteriores);
     return EjecutarSqlAnulacion(SentenciaCrearPosteriores(), a.error) &&

@@ -150,23 +150,42 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
         cierre << QStringLiteral("No se pudo volver a todos los valores previos a la sincronizacion:") +
                       crlf + QStringLiteral("- ") + quedan.join(crlf + QStringLiteral("- "));
     if (r.sinComprobar.cuenta > 0) {
-        const QDateTime desde = QDateTime::fromString(r.registroDesde, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        // A moment as the database keeps it, as the regional settings write it ("" when unknown).
+        const auto fecha = [](const QString& momento) {
+            const QDateTime t = ado::parseIsoDateTime(momento);
+            return t.isValid() ? Regional::formatDateTime(t) : QString();
+        };
+        const QString desde = fecha(r.registroDesde);
         QString codigos = r.sinComprobar.codigos.join(QStringLiteral(", "));
         if (r.sinComprobar.cuenta > r.sinComprobar.codigos.size())
             codigos += QStringLiteral(" y ") + num(r.sinComprobar.cuenta - r.sinComprobar.codigos.size()) +
                        QStringLiteral(" mas");
-        cierre << (r.anteriorAlRegistro
-                       ? QStringLiteral("Esta sincronizacion es anterior al registro de versiones")
-                       : QStringLiteral(
-                             "Se completo la anulacion de una sincronizacion anterior al registro de "
-                             "versiones")) +
-                      (desde.isValid() ? QStringLiteral(" (que empezo el ") +
-                                             Regional::formatDateTime(desde) + QLatin1Char(')')
-                                       : QString()) +
-                      QStringLiteral(": no se pudo comprobar que otro programa no haya cambiado antes ") +
-                      (desde.isValid() ? QStringLiteral("de esa fecha ") : QString()) +
-                      QStringLiteral("lo que se devolvio o se borro (") + num(r.sinComprobar.cuenta) +
-                      QStringLiteral("): ") + codigos;
+        const QString loDevuelto = QStringLiteral("lo que se devolvio o se borro (") +
+                                   num(r.sinComprobar.cuenta) + QStringLiteral("): ") + codigos;
+        // A reception made after the versions began by a program that kept none: nothing told its
+        // writes from another program's after it (the versions' beginning says nothing of it).
+        const QString despues =
+            QStringLiteral(": no se pudo comprobar que otro programa no haya cambiado despues de ella ");
+        if (r.anteriorAlRegistro && r.programaSinVersiones) {
+            const QString suya = fecha(r.momentoRecepcion);
+            cierre << QStringLiteral("Esta sincronizacion") +
+                          (suya.isEmpty() ? QString() : QStringLiteral(" (del ") + suya + QLatin1Char(')')) +
+                          QStringLiteral(" la hizo un programa que no llevaba el registro de versiones") +
+                          despues + loDevuelto;
+        } else if (!r.anteriorAlRegistro && r.completaProgramaSinVersiones) {
+            cierre << QStringLiteral("Se completo la anulacion de una sincronizacion anterior hecha sin el "
+                                     "registro de versiones") +
+                          despues + loDevuelto;
+        } else {
+            cierre << (r.anteriorAlRegistro
+                           ? QStringLiteral("Esta sincronizacion es anterior al registro de versiones")
+                           : QStringLiteral("Se completo la anulacion de una sincronizacion anterior al "
+                                            "registro de versiones")) +
+                          (desde.isEmpty() ? QString()
+                                           : QStringLiteral(" (que empezo el ") + desde + QLatin1Char(')')) +
+                          QStringLiteral(": no se pudo comprobar que otro programa no haya cambiado antes ") +
+                          (desde.isEmpty() ? QString() : QStringLiteral("de esa fecha ")) + loDevuelto;
+        }
     }
     if (r.devueltosSinComprobar.cuenta > 0)
         cierre << QStringLiteral(
