@@ -177,6 +177,10 @@ struct ResultadoAnulacion {
     Dejados articulosIdos;
     Dejados filasIdas;
     Dejados borradoresIdos;
+    // Articles and price-list rows another program deleted and inserted again under the same codes
+    // (a new row) since the reception: left, each with its article's other rows.
+    Dejados articulosReinsertados;
+    Dejados filasReinsertadas;
     // A reception made before the versions (or on a database that keeps none): nothing told who
     // wrote a row last. The undo left every row something after the reception showed changed, and
     // names what it wrote back or deleted without being able to tell whether another program had
