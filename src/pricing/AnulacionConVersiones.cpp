@@ -481,6 +481,28 @@ bool devolverPaso(ResultadoAnulacion& r, bool seguidas, QString& error)
         return false;
     r.fechas += std::max(0L, deArticulos.rowsAffected - articulos);
     r.filas += std::max(0L, deFilas.rowsAffected);
+    // The purchase rows given back whose copy kept no ActualizaBase (a copy of a program that did not
+    // keep it) and that hold the 1 a run sets: what they held before cannot be told, and they are
+    // named.
+    const QString sinActualizaBase =
+        deCopia +
+        QStringLiteral(" JOIN V_MA_PRECIOS P ON P.ID = X.IdFila WHERE X.Estado = 'D' AND X.Clase = 2 "
+                       "AND S.ActualizaBase IS NULL AND P.TIPOLISTA = 'C' AND P.ACTUALIZABASE = 1");
+    long sinCopia = 0;
+    if (!leerCuentas(soloSqlite(QStringLiteral("SELECT COUNT(*)") + sinActualizaBase), {}, {&sinCopia},
+                     error))
+        return false;
+    if (sinCopia > 0) {
+        if (!nombrar(
+                soloSqlite(
+                    QStringLiteral("SELECT P.IDARTICULO, P.IDLISTA, ") +
+                    proveedorDe(QStringLiteral("P.IDARTICULO"), QStringLiteral("P.IDARTICULOPROVEEDOR")) +
+                    sinActualizaBase + QStringLiteral(" ORDER BY P.IDARTICULO, P.IDLISTA LIMIT ") +
+                    num(Dejados::kNombrados)),
+                {}, true, r.filasSinActualizaBase, error))
+            return false;
+        r.filasSinActualizaBase.cuenta += sinCopia;
+    }
     if ((borradores > 0 && !escribir(QStringLiteral("V_MA_PRECIOS_BORRADOR"), QStringLiteral("B"),
                                      asignacionesBorrador(true), 3, borradorDifiere(true), deBorradores)) ||
         // Each row as the write before the reception left it: that write's version, or none.

@@ -703,7 +703,8 @@ bool tomarEscritas(int n, Clase c, const std::vector<ado::Value>& paso, qint64 v
     return EjecutarSqlAnulacion(soloSqlite(QStringLiteral(R"(
                CREATE TEMP TABLE IF NOT EXISTS "#AnulacionEscritas" (Fila INTEGER PRIMARY KEY,
                    IdFila INTEGER NOT NULL, IdArticulo TEXT COLLATE SQLSERVER_CI, IdLista TEXT COLLATE SQLSERVER_CI,
-                   TipoLista TEXT COLLATE SQLSERVER_CI, Desde INTEGER NOT NULL, Previa INTEGER, Version INTEGER))")),
+                   TipoLista TEXT COLLATE SQLSERVER_CI, Desde INTEGER NOT NULL, Copio INTEGER, Creo INTEGER, Previa INTEGER,
+                   Version INTEGER))")),
                                 error) &&
            EjecutarSqlAnulacion(soloSqlite(QStringLiteral("DELETE FROM ") + kEscritas), error) &&
            EjecutarSqlAnulacion(
@@ -733,58 +734,57 @@ bool versionesDeLasEscritas(Clase c, qint64 version, QString& error)
     const auto nativa = [&](const QString& sql, const std::vector<ado::Value>& valores = {}) {
         return EjecutarSqlAnulacion(soloSqlite(sql), error, valores);
     };
-    // The row's codes in a copy L, for the row E took.
-    const auto clave = [](const QString& e) {
-        return QStringLiteral("L.IdArticulo = %1.IdArticulo AND L.IdLista = %1.IdLista AND L.TipoLista = "
-                              "%1.TipoLista")
-            .arg(e);
-    };
+    // The row's codes in a copy L, for the row X took (each statement goes through the step's rows,
+    // X, and seeks the rest).
+    const QString clave =
+        QStringLiteral("L.IdArticulo = X.IdArticulo AND L.IdLista = X.IdLista AND L.TipoLista = X.TipoLista");
     // The latest reception before Desde that copied the row's codes (walked down the receptions, each
     // sought through the snapshot's index).
     const QString copiadora =
         QStringLiteral("(SELECT T.Transmision FROM MV_TRANSMISIONES T WHERE T.Tipo = 'P' AND T.Transmision < "
-                       "Z.Desde AND EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = "
+                       "X.Desde AND EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = "
                        "T.Transmision AND ") +
-        clave(QStringLiteral("Z")) + QStringLiteral(") ORDER BY T.Transmision DESC LIMIT 1)");
-    // The reception whose stretch gave the article its ID, before Desde.
+        clave + QStringLiteral(") ORDER BY T.Transmision DESC LIMIT 1)");
+    // The reception whose stretch gave the article its ID, before Desde (a stretch's IDs lie after its
+    // ArticuloDesde, up to its ArticuloHasta: the first stretch whose last ID reaches the article's
+    // is the one that may have given it).
     const QString articulo = c == Clase::Articulo
-                                 ? QStringLiteral("Z.IdFila")
+                                 ? QStringLiteral("X.IdFila")
                                  : QStringLiteral("(SELECT A.ID FROM V_MA_ARTICULOS A WHERE A.IDARTICULO = "
-                                                  "Z.IdArticulo)");
-    // (A stretch's IDs lie after its ArticuloDesde, up to its ArticuloHasta: the first stretch whose
-    // last ID reaches the article's is the one that may have given it.)
+                                                  "X.IdArticulo)");
     const QString creadora =
         QStringLiteral("(SELECT CASE WHEN T.ArticuloDesde < ") + articulo +
-        QStringLiteral(" AND T.Transmision < Z.Desde THEN T.Transmision END FROM V_AV_AzeciosTramos T WHERE "
+        QStringLiteral(" AND T.Transmision < X.Desde THEN T.Transmision END FROM V_AV_AzeciosTramos T WHERE "
                        "T.ArticuloHasta >= ") +
         articulo + QStringLiteral(" ORDER BY T.ArticuloHasta, T.ArticuloDesde LIMIT 1)");
+    const QString ultimaDeLaPrevia =
+        QStringLiteral("(SELECT MAX(T.Version) FROM V_AV_AzeciosTramos T WHERE T.Transmision = X.Previa)");
     return nativa(QStringLiteral(R"(
-               UPDATE %1 AS E SET Version = (SELECT L.Version FROM V_AV_AzeciosSnapshot L
-                                             WHERE L.Transmision = E.Desde AND %2 AND L.IdFila = E.IdFila
+               UPDATE %1 AS X SET Version = (SELECT L.Version FROM V_AV_AzeciosSnapshot L
+                                             WHERE L.Transmision = X.Desde AND %2 AND L.IdFila = X.IdFila
                                              ORDER BY L.Id LIMIT 1))")
-                      .arg(kEscritas, clave(QStringLiteral("E")))) &&
+                      .arg(kEscritas, clave)) &&
+           nativa(QStringLiteral("UPDATE %1 AS X SET Copio = %2, Creo = %3 WHERE X.Version IS NULL")
+                      .arg(kEscritas, copiadora, creadora)) &&
            // The creating reception where it came after every reception that copied the codes; else
            // the latest copying one, when its copy is of this very row.
            nativa(QStringLiteral(R"(
-               UPDATE %1 AS E SET Previa = CASE
-                   WHEN Y.Creo IS NOT NULL AND (Y.Copio IS NULL OR Y.Creo > Y.Copio) THEN Y.Creo
-                   WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = Y.Copio
-                                AND %2 AND L.IdFila = E.IdFila) THEN Y.Copio END
-               FROM (SELECT Z.Fila AS Fila, %3 AS Copio, %4 AS Creo FROM %1 Z WHERE Z.Version IS NULL) Y
-               WHERE Y.Fila = E.Fila)")
-                      .arg(kEscritas, clave(QStringLiteral("E")), copiadora, creadora)) &&
+               UPDATE %1 AS X SET Previa = CASE
+                   WHEN X.Creo IS NOT NULL AND (X.Copio IS NULL OR X.Creo > X.Copio) THEN X.Creo
+                   WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = X.Copio
+                                AND %2 AND L.IdFila = X.IdFila) THEN X.Copio END
+               WHERE X.Version IS NULL)")
+                      .arg(kEscritas, clave)) &&
            nativa(QStringLiteral(R"(
-               UPDATE %1 AS E SET Version = (SELECT MAX(T.Version) FROM V_AV_AzeciosTramos T
-                                             WHERE T.Transmision = E.Previa)
-               WHERE E.Version IS NULL AND E.Previa IS NOT NULL AND NOT %2
-                 AND NOT EXISTS (SELECT 1 FROM %3 H WHERE H.Version > (SELECT MAX(T.Version)
-                                 FROM V_AV_AzeciosTramos T WHERE T.Transmision = E.Previa)))")
-                      .arg(kEscritas, recepcionDeshecha(QStringLiteral("E.Previa"), true),
+               UPDATE %1 AS X SET Version = %2
+               WHERE X.Version IS NULL AND X.Previa IS NOT NULL AND NOT %3
+                 AND NOT EXISTS (SELECT 1 FROM %4 H WHERE H.Version > %2))")
+                      .arg(kEscritas, ultimaDeLaPrevia, recepcionDeshecha(QStringLiteral("X.Previa"), true),
                            QLatin1String(kVersionGapTable))) &&
            nativa(QStringLiteral(R"(
                INSERT OR REPLACE INTO %1 (Fila, Version)
-               SELECT E.Fila, E.Version FROM %2 E JOIN %1 V ON V.Fila = E.Fila AND V.Version = ?
-               WHERE E.Version IS NOT NULL)")
+               SELECT X.Fila, X.Version FROM %2 X
+               WHERE X.Version IS NOT NULL AND EXISTS (SELECT 1 FROM %1 V WHERE V.Fila = X.Fila AND V.Version = ?))")
                       .arg(QLatin1String(kVersionTable), kEscritas),
                   {ado::Value(static_cast<std::int64_t>(version))}) &&
            nativa(QStringLiteral(R"(

@@ -132,6 +132,11 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
                                 "sincronizacion; queda como esta, con su articulo"),
                  QStringLiteral("filas de listas de precios se borraron y se volvieron a insertar despues de "
                                 "esta sincronizacion; quedan como estan, con sus articulos"));
+    reinsertados(r.filasSinActualizaBase,
+                 QStringLiteral("fila de lista de compra queda con ActualizaBase en 1: la copia de esta "
+                                "sincronizacion no guardo el valor que tenia antes"),
+                 QStringLiteral("filas de listas de compra quedan con ActualizaBase en 1: la copia de esta "
+                                "sincronizacion no guardo el valor que tenian antes"));
     const QString cambiaron = QStringLiteral(" cambiaron despues de esta sincronizacion y quedan como estan");
     dejados(r.articulosCambiados, QStringLiteral("articulos") + cambiaron);
     dejados(r.articulosDurante,

@@ -6,8 +6,8 @@
 // compares the whole of the articles and price-list rows but the columns that stamp their last
 // writer (DESDETRIGGER, USUARIO).
 
-#include "pricing/AnulacionRecepcion.h"
 #include "platform/schema/FamilySchema.h"
+#include "pricing/AnulacionRecepcion.h"
 #include "pricing/SnapshotPrecios.h"
 
 #include "common/ConfiguracionFixture.h"
@@ -60,25 +60,28 @@ protected:
     void articulos()
     {
         for (int i = 1; i <= 3; ++i) {
-            base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, "
-                                     "COSTO, PRECIO1, UTILIDAD, IDUNIDAD) VALUES ('%1', 'Articulo %2', 'K-%2', "
-                                     "100, 130, 30, '   1')")
-                          .arg(id(i))
-                          .arg(i));
-            base.exec(QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1, "
-                                     "ActualizaBase) VALUES ('%1', '  10', 'C', 100, 0, %2), ('%1', '   1', "
-                                     "'V', 100, 130, 0)")
-                          .arg(id(i), i == 3 ? QStringLiteral("NULL") : QStringLiteral("0")));
+            base.exec(
+                QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, "
+                               "COSTO, PRECIO1, UTILIDAD, IDUNIDAD) VALUES ('%1', 'Articulo %2', 'K-%2', "
+                               "100, 130, 30, '   1')")
+                    .arg(id(i))
+                    .arg(i));
+            base.exec(
+                QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1, "
+                               "ActualizaBase) VALUES ('%1', '  10', 'C', 100, 0, %2), ('%1', '   1', "
+                               "'V', 100, 130, 0)")
+                    .arg(id(i), i == 3 ? QStringLiteral("NULL") : QStringLiteral("0")));
         }
     }
     void recepcion(int n)
     {
         const QDateTime ahora = QDateTime::currentDateTime();
-        base.exec(QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, Fecha, Hora, observaciones, "
-                                 "Responsable_Recepcion, Ubicacion_Archivo) VALUES ('P', %1, '%2', '%3', "
-                                 "'Lista', 'ana', '/datos/l.xlsx')")
-                      .arg(n)
-                      .arg(ahora.toString(QStringLiteral("yyyy-MM-dd")), ahora.toString(QStringLiteral("HH:mm"))));
+        base.exec(
+            QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, Fecha, Hora, observaciones, "
+                           "Responsable_Recepcion, Ubicacion_Archivo) VALUES ('P', %1, '%2', '%3', "
+                           "'Lista', 'ana', '/datos/l.xlsx')")
+                .arg(n)
+                .arg(ahora.toString(QStringLiteral("yyyy-MM-dd")), ahora.toString(QStringLiteral("HH:mm"))));
     }
     // A reception of this version: each article copied, then the statements, inside its versions
     // where the database keeps them.
@@ -109,22 +112,25 @@ protected:
     {
         recepcion(n);
         const QString columnas = QStringLiteral(
-            "INSERT INTO V_AV_AzeciosSnapshot (Transmision, IdArticulo, IdLista, TipoLista, Costo, Impuestos, "
+            "INSERT INTO V_AV_AzeciosSnapshot (Transmision, IdArticulo, IdLista, TipoLista, Costo, "
+            "Impuestos, "
             "Precio1, Precio2, Precio3, Precio4, Precio5, Precio6, Precio7, Precio8, Utilidad, TasaIVA, "
             "FhUltimoCosto, Usuario) ");
         for (const int i : copias) {
-            base.exec(columnas + QStringLiteral("SELECT %1, IDARTICULO, '', '', COSTO, IMPUESTOS, PRECIO1, "
-                                                "PRECIO2, PRECIO3, PRECIO4, PRECIO5, PRECIO6, PRECIO7, PRECIO8, "
-                                                "UTILIDAD, TASAIVA, FHULTIMOCOSTO, 'ana' FROM V_MA_ARTICULOS "
-                                                "WHERE IDARTICULO = '%2'")
-                                     .arg(n)
-                                     .arg(id(i)));
-            base.exec(columnas + QStringLiteral("SELECT %1, IDARTICULO, ISNULL(IDLISTA,''), ISNULL(TIPOLISTA,''), "
-                                                "COSTO, NULL, PRECIO1, PRECIO2, PRECIO3, PRECIO4, PRECIO5, "
-                                                "PRECIO6, PRECIO7, PRECIO8, UTILIDAD, NULL, NULL, 'ana' FROM "
-                                                "V_MA_PRECIOS WHERE IDARTICULO = '%2'")
-                                     .arg(n)
-                                     .arg(id(i)));
+            base.exec(columnas +
+                      QStringLiteral("SELECT %1, IDARTICULO, '', '', COSTO, IMPUESTOS, PRECIO1, "
+                                     "PRECIO2, PRECIO3, PRECIO4, PRECIO5, PRECIO6, PRECIO7, PRECIO8, "
+                                     "UTILIDAD, TASAIVA, FHULTIMOCOSTO, 'ana' FROM V_MA_ARTICULOS "
+                                     "WHERE IDARTICULO = '%2'")
+                          .arg(n)
+                          .arg(id(i)));
+            base.exec(columnas +
+                      QStringLiteral("SELECT %1, IDARTICULO, ISNULL(IDLISTA,''), ISNULL(TIPOLISTA,''), "
+                                     "COSTO, NULL, PRECIO1, PRECIO2, PRECIO3, PRECIO4, PRECIO5, "
+                                     "PRECIO6, PRECIO7, PRECIO8, UTILIDAD, NULL, NULL, 'ana' FROM "
+                                     "V_MA_PRECIOS WHERE IDARTICULO = '%2'")
+                          .arg(n)
+                          .arg(id(i)));
         }
         for (const QString& sql : sentencias)
             base.exec(sql);
@@ -182,7 +188,8 @@ protected:
 // The run's writes of a reception: costs and sale prices of articles 1..3, their rows' costs, and
 // ActualizaBase set on the purchase rows.
 const QStringList kEscriturasRecepcion{
-    QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 110, PRECIO1 = 143, FHULTIMOCOSTO = '2026-12-17 10:00:00'"),
+    QStringLiteral(
+        "UPDATE V_MA_ARTICULOS SET COSTO = 110, PRECIO1 = 143, FHULTIMOCOSTO = '2026-12-17 10:00:00'"),
     QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = 110, ActualizaBase = CASE WHEN TIPOLISTA = 'C' THEN 1 "
                    "ELSE ActualizaBase END")};
 
@@ -199,8 +206,9 @@ TEST_F(AnulacionProcedenciaTest, AnOlderProgramsReceptionUndoneInBetweenLeavesTh
     a << QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, COSTO, "
                         "IDUNIDAD) VALUES ('%1', 'Alta', 'K-900', 50, '   1')")
              .arg(id(900))
-      << QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, ActualizaBase) VALUES "
-                        "('%1', '  10', 'C', 50, 1)")
+      << QStringLiteral(
+             "INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, ActualizaBase) VALUES "
+             "('%1', '  10', 'C', 50, 1)")
              .arg(id(900))
       << QStringLiteral("INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, "
                         "PrecioProvAnt, Transmision) VALUES ('A', GETDATE(), '%1', 50, 0, 2)")
@@ -242,12 +250,14 @@ TEST_F(AnulacionProcedenciaTest, AnArticleStaysWithItsRowsWhenOneOfThemWasDelete
     const QStringList trasRecepcion = estado();
     // Another program, in new rows (IDs no row held).
     const auto deNuevo = [&](const QString& tabla, const QString& donde) {
-        base.execNative(QStringLiteral("CREATE TABLE Copia AS SELECT * FROM %1 WHERE %2; UPDATE Copia SET ID = "
-                                       "(SELECT MAX(ID) + 100 FROM %1); DELETE FROM %1 WHERE %2; INSERT INTO %1 "
-                                       "SELECT * FROM Copia; DROP TABLE Copia")
-                            .arg(tabla, donde));
+        base.execNative(
+            QStringLiteral("CREATE TABLE Copia AS SELECT * FROM %1 WHERE %2; UPDATE Copia SET ID = "
+                           "(SELECT MAX(ID) + 100 FROM %1); DELETE FROM %1 WHERE %2; INSERT INTO %1 "
+                           "SELECT * FROM Copia; DROP TABLE Copia")
+                .arg(tabla, donde));
     };
-    deNuevo(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("IDARTICULO = '%1' AND IDLISTA = '  10'").arg(id(2)));
+    deNuevo(QStringLiteral("V_MA_PRECIOS"),
+            QStringLiteral("IDARTICULO = '%1' AND IDLISTA = '  10'").arg(id(2)));
     deNuevo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO = '%1'").arg(id(3)));
     ASSERT_EQ(estado(), trasRecepcion) << "the same values, in new rows";
 
@@ -291,13 +301,14 @@ TEST_P(ActualizaBaseTest, EveryColumnTheReceptionChangedGoesBack)
         sinVersiones();
     articulos();
     const QStringList antes = estado();
-    recepcionPropia(2, {1, 2, 3},
-                    {QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 110, PRECIO1 = 143 WHERE IDARTICULO <> '%1'")
-                         .arg(id(3)),
-                     QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = CASE WHEN IDARTICULO = '%1' THEN COSTO ELSE "
-                                    "110 END, ActualizaBase = CASE WHEN TIPOLISTA = 'C' THEN 1 ELSE ActualizaBase "
-                                    "END")
-                         .arg(id(3))});
+    recepcionPropia(
+        2, {1, 2, 3},
+        {QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 110, PRECIO1 = 143 WHERE IDARTICULO <> '%1'")
+             .arg(id(3)),
+         QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = CASE WHEN IDARTICULO = '%1' THEN COSTO ELSE "
+                        "110 END, ActualizaBase = CASE WHEN TIPOLISTA = 'C' THEN 1 ELSE ActualizaBase "
+                        "END")
+             .arg(id(3))});
     ASSERT_EQ(base.lines(QStringLiteral("SELECT ActualizaBase FROM V_MA_PRECIOS WHERE TIPOLISTA = 'C'")),
               (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")}));
 
@@ -311,8 +322,32 @@ TEST_P(ActualizaBaseTest, EveryColumnTheReceptionChangedGoesBack)
     comparar(antes, estado());
 }
 
-INSTANTIATE_TEST_SUITE_P(Caminos, ActualizaBaseTest, ::testing::Values(true, false),
-                         [](const auto& info) { return std::string(info.param ? "ConVersiones" : "SinVersiones"); });
+// The same reception, its copies as a program that kept no ActualizaBase took them: the purchase
+// rows keep the 1 the run set, and the message names them instead of saying "exactamente".
+TEST_F(AnulacionProcedenciaTest, APurchaseRowsActualizaBaseACopyDidNotKeepIsNamed)
+{
+    articulos();
+    recepcionPropia(2, {1, 2, 3}, kEscriturasRecepcion);
+    base.execNative(QStringLiteral("UPDATE V_AV_AzeciosSnapshot SET ActualizaBase = NULL"));
+
+    QString mensaje;
+    const ResultadoAnulacion r = anular(2, mensaje);
+    SCOPED_TRACE(mensaje.toStdString());
+    EXPECT_EQ(r.filasSinActualizaBase.ordenados(),
+              (QStringList{QStringLiteral("K-1 (articulo 1, lista 10)"),
+                           QStringLiteral("K-2 (articulo 2, lista 10)"),
+                           QStringLiteral("K-3 (articulo 3, lista 10)")}));
+    EXPECT_TRUE(
+        mensaje.contains(QStringLiteral("3 filas de listas de compra quedan con ActualizaBase en 1")));
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
+    EXPECT_EQ(
+        base.lines(QStringLiteral("SELECT ActualizaBase, COSTO FROM V_MA_PRECIOS WHERE TIPOLISTA = 'C'")),
+        (QStringList{QStringLiteral("1|100"), QStringLiteral("1|100"), QStringLiteral("1|100")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Caminos, ActualizaBaseTest, ::testing::Values(true, false), [](const auto& info) {
+    return std::string(info.param ? "ConVersiones" : "SinVersiones");
+});
 
 } // namespace
 } // namespace corvina::test
