@@ -739,11 +739,14 @@ bool versionesDeLasEscritas(Clase c, qint64 version, QString& error)
     const QString clave =
         QStringLiteral("L.IdArticulo = X.IdArticulo AND L.IdLista = X.IdLista AND L.TipoLista = X.TipoLista");
     // The latest reception before Desde that copied the row's codes (walked down the receptions, each
-    // sought through the snapshot's index).
+    // sought through the snapshot's index, no further than the first one that kept versions: one
+    // before it tells nothing).
     const QString copiadora =
-        QStringLiteral("(SELECT T.Transmision FROM MV_TRANSMISIONES T WHERE T.Tipo = 'P' AND T.Transmision < "
-                       "X.Desde AND EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = "
-                       "T.Transmision AND ") +
+        QStringLiteral(
+            "(SELECT T.Transmision FROM MV_TRANSMISIONES T WHERE T.Tipo = 'P' AND T.Transmision < "
+            "X.Desde AND T.Transmision >= (SELECT MIN(R.Transmision) FROM V_AV_AzeciosTramos R) AND "
+            "EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = "
+            "T.Transmision AND ") +
         clave + QStringLiteral(") ORDER BY T.Transmision DESC LIMIT 1)");
     // The reception whose stretch gave the article its ID, before Desde (a stretch's IDs lie after its
     // ArticuloDesde, up to its ArticuloHasta: the first stretch whose last ID reaches the article's
