@@ -128,6 +128,21 @@ QString filaPresente(const QString& x)
            QStringLiteral(".IdFila) END");
 }
 
+// An article or a price-list row of a step's copy (alias) that is gone by its ID while a row under the
+// same codes is there: another program deleted it and inserted it again (a new ID). Such a row holds
+// what that program wrote, whatever its values.
+QString filaReinsertada(const QString& x)
+{
+    return QStringLiteral("CASE ") + x +
+           QStringLiteral(".Clase WHEN 1 THEN EXISTS (SELECT 1 FROM V_MA_ARTICULOS R WHERE R.IDARTICULO = ") +
+           x +
+           QStringLiteral(
+               ".IdArticulo) WHEN 2 THEN EXISTS (SELECT 1 FROM V_MA_PRECIOS R WHERE R.IDARTICULO = ") +
+           x + QStringLiteral(".IdArticulo AND R.IDLISTA = ") + x +
+           QStringLiteral(".IdLista AND IFNULL(R.TIPOLISTA,'') = ") + x +
+           QStringLiteral(".TipoLista) ELSE 0 END");
+}
+
 // The step's tables, once an undo (they stay with the connection, emptied at each step), whether any
 // reception recorded an article another program wrote between two of its stretches, and whether
 // any reception was undone.
@@ -173,8 +188,9 @@ bool clasificarPaso(const Anulacion& a, const std::vector<ado::Value>& paso, QSt
     return nativa(QStringLiteral("DELETE FROM %1").arg(kPaso)) &&
            // The first copy of each row the step holds (one a row: the reception copies an article once;
            // of two, the one with the lower Id, whatever order the rows come in), with the version the row
-           // holds now, and what becomes of it: gone ('G'), holding its copy's version ('I'), written last
-           // by the reception ('D'), or written since by someone else ('Q'). An article others wrote
+           // holds now, and what becomes of it: gone ('G'), gone and inserted again by someone else under
+           // its codes ('R'), holding its copy's version ('I'), written last by the reception ('D'), or
+           // written since by someone else ('Q'). An article others wrote
            // between two stretches of the reception (Ajeno; sought only where it recorded any) is left
            // with all its rows, below. Where receptions were undone, the one that gave the version the
            // copy holds, when it is one of them (Anterior: where seguirCopias begins). The copies are
@@ -188,7 +204,7 @@ bool clasificarPaso(const Anulacion& a, const std::vector<ado::Value>& paso, QSt
                       ?7 AND Z.Clase = 1 AND EXISTS (SELECT 1 FROM V_AV_AzeciosAjenos F WHERE F.Fila = Z.Fila
                                                                                        AND F.Transmision = ?1),
                       1,
-                      CASE WHEN NOT (%4) THEN 'G'
+                      CASE WHEN NOT (%4) THEN CASE WHEN %6 THEN 'R' ELSE 'G' END
                            WHEN Z.Actual IS Z.Version THEN 'I'
                            WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T WHERE T.Version = Z.Actual
                                         AND T.Transmision = ?1) THEN 'D'
@@ -212,7 +228,8 @@ bool clasificarPaso(const Anulacion& a, const std::vector<ado::Value>& paso, QSt
                WHERE excluded.Copia < Copia)")
                       .arg(kPaso, QLatin1String(kVersionTable), claseDeSnapshot(QStringLiteral("S")),
                            filaPresente(QStringLiteral("Z")),
-                           recepcionAnuladaDe(QStringLiteral("Z.Version"), QStringLiteral("Z.Clase"))),
+                           recepcionAnuladaDe(QStringLiteral("Z.Version"), QStringLiteral("Z.Clase")),
+                           filaReinsertada(QStringLiteral("Z"))),
                   {recepcion, paso[0], paso[1], tipo(kSnapshotBorradorNuevo), tipo(kSnapshotFilaCompraNueva),
                    tipo(kSnapshotFilaVentaNueva), ado::Value(a.ajenos ? 1 : 0),
                    ado::Value(a.deshechas ? 1 : 0)}) &&
@@ -236,12 +253,13 @@ bool clasificarPaso(const Anulacion& a, const std::vector<ado::Value>& paso, QSt
                   {recepcion}) &&
            marcarHuecos(a.n, error) &&
            // An article and its price-list rows go back together or stay together: where one of them
-           // stays, those that would go back stay with it ('U').
+           // stays (another's write, or a row inserted again), those that would go back stay with it
+           // ('U').
            nativa(QStringLiteral(R"(
                UPDATE %1 AS X SET Estado = 'U'
                WHERE X.Estado = 'D' AND X.Clase IN (1, 2)
                  AND X.IdArticulo IN (SELECT IdArticulo FROM %1 WHERE Ajeno = 0 AND Clase IN (1, 2)
-                                      AND Estado = 'Q'))")
+                                      AND Estado IN ('Q', 'R')))")
                       .arg(kPaso));
 }
 
@@ -408,6 +426,8 @@ bool seguirCopias(int n, const std::vector<ado::Value>& paso, bool& seguidas, QS
 // price-list row's with its list), for the message.
 // A step's row of kind `clase` (of kPaso) that the undo leaves, as the message counts it: an
 // article and its price-list rows left together are named once, by the article.
+// An article left only with a row inserted again is named by that row (see reinsertadoEnPaso), and
+// a price-list row left with an article inserted again by the article.
 QString dejadoEnPaso(int clase)
 {
     if (clase == 3)
@@ -415,8 +435,17 @@ QString dejadoEnPaso(int clase)
     return QStringLiteral("Clase = ") + num(clase) + QStringLiteral(" AND Estado IN ('Q', 'U')") +
            (clase == 2 ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kPaso +
                              QStringLiteral(" J WHERE J.IdArticulo = ") + kPaso +
-                             QStringLiteral(".IdArticulo AND J.Clase = 1 AND J.Estado IN ('Q', 'U'))")
-                       : QString());
+                             QStringLiteral(".IdArticulo AND J.Clase = 1 AND J.Estado IN ('Q', 'U', 'R'))")
+                       : QStringLiteral(" AND (Estado = 'Q' OR EXISTS (SELECT 1 FROM ") + kPaso +
+                             QStringLiteral(" J WHERE J.IdArticulo = ") + kPaso +
+                             QStringLiteral(".IdArticulo AND J.Clase IN (1, 2) AND J.Estado = 'Q'))"));
+}
+
+// A step's article or price-list row (kind `clase` of kPaso) inserted again by someone else, left
+// with its article's other rows.
+QString reinsertadoEnPaso(int clase)
+{
+    return QStringLiteral("Clase = ") + num(clase) + QStringLiteral(" AND Estado = 'R'");
 }
 
 // A column of the row of kind `clase` (of kPaso) that a step's row is of, as it is now (NULL when
@@ -519,11 +548,33 @@ bool devolverPaso(ResultadoAnulacion& r, bool seguidas, QString& error)
                   QLatin1Char('(') + articuloDifiere(true) + QStringLiteral(" OR ") + difieren(fecha, true) +
                       QLatin1Char(')'),
                   deArticulos) ||
-        !escribir(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("P"), kAsignacionesFila, 2,
-                  filaDifiere(true), deFilas))
+        !escribir(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("P"), asignacionesFilaEntera(), 2,
+                  filaEnteraDifiere(true), deFilas))
         return false;
     r.fechas += std::max(0L, deArticulos.rowsAffected - articulos);
     r.filas += std::max(0L, deFilas.rowsAffected);
+    // The purchase rows given back whose copy kept no ActualizaBase (a copy of a program that did not
+    // keep it) and that hold the 1 a run sets: what they held before cannot be told, and they are
+    // named.
+    const QString sinActualizaBase =
+        deCopia +
+        QStringLiteral(" JOIN V_MA_PRECIOS P ON P.ID = X.IdFila WHERE X.Estado = 'D' AND X.Clase = 2 "
+                       "AND S.ActualizaBase IS NULL AND P.TIPOLISTA = 'C' AND P.ACTUALIZABASE = 1");
+    long sinCopia = 0;
+    if (!leerCuentas(soloSqlite(QStringLiteral("SELECT COUNT(*)") + sinActualizaBase), {}, {&sinCopia},
+                     error))
+        return false;
+    if (sinCopia > 0) {
+        if (!nombrar(
+                soloSqlite(
+                    QStringLiteral("SELECT P.IDARTICULO, P.IDLISTA, ") +
+                    proveedorDe(QStringLiteral("P.IDARTICULO"), QStringLiteral("P.IDARTICULOPROVEEDOR")) +
+                    sinActualizaBase + QStringLiteral(" ORDER BY P.IDARTICULO, P.IDLISTA LIMIT ") +
+                    num(Dejados::kNombrados)),
+                {}, true, r.filasSinActualizaBase, error))
+            return false;
+        r.filasSinActualizaBase.cuenta += sinCopia;
+    }
     if ((borradores > 0 && !escribir(QStringLiteral("V_MA_PRECIOS_BORRADOR"), QStringLiteral("B"),
                                      asignacionesBorrador(true), 3, borradorDifiere(true), deBorradores)) ||
         // Each row as the write before the reception left it: that write's version, or none.
@@ -579,19 +630,38 @@ bool cerrarPaso(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& 
     // articles left apart for another program's write between two stretches of the reception.
     long cuentas[3][2] = {};
     long durante = 0;
+    long reinsertados[2] = {};
     const QString conAjeno = dejadoEnPaso(1) + QStringLiteral(" AND Ajeno = 1");
     const QString sinAjeno = dejadoEnPaso(1) + QStringLiteral(" AND Ajeno = 0");
     if (!leerCuentas(soloSqlite(QStringLiteral("SELECT SUM(") + sinAjeno +
                                 QStringLiteral("), SUM(Clase = 1 AND Estado = 'G'), SUM(") + dejadoEnPaso(2) +
                                 QStringLiteral("), SUM(Clase = 2 AND Estado = 'G'), SUM(") + dejadoEnPaso(3) +
                                 QStringLiteral("), SUM(Clase = 3 AND Estado = 'G'), SUM(") + conAjeno +
-                                QStringLiteral(") FROM ") + kPaso +
-                                QStringLiteral(" WHERE Estado IN ('Q', 'U', 'G')")),
+                                QStringLiteral("), SUM(") + reinsertadoEnPaso(1) + QStringLiteral("), SUM(") +
+                                reinsertadoEnPaso(2) + QStringLiteral(") FROM ") + kPaso +
+                                QStringLiteral(" WHERE Estado IN ('Q', 'U', 'G', 'R')")),
                      {},
                      {&cuentas[0][0], &cuentas[0][1], &cuentas[1][0], &cuentas[1][1], &cuentas[2][0],
-                      &cuentas[2][1], &durante},
+                      &cuentas[2][1], &durante, &reinsertados[0], &reinsertados[1]},
                      error))
         return false;
+    // The articles and price-list rows inserted again, by the codes their copies hold (the row's
+    // article is there: the supplier's code is its own).
+    for (const int clase : {1, 2}) {
+        Dejados& nombres = clase == 1 ? r.articulosReinsertados : r.filasReinsertadas;
+        const long cuenta = reinsertados[clase - 1];
+        const int cuantas = Dejados::kNombrados - static_cast<int>(nombres.codigos.size());
+        if (cuenta > 0 && cuantas > 0 &&
+            !nombrar(soloSqlite(QStringLiteral("SELECT X.IdArticulo, X.IdLista, ") +
+                                proveedorDe(QStringLiteral("X.IdArticulo")) + QStringLiteral(" FROM ") +
+                                kPaso + QStringLiteral(" X WHERE X.") +
+                                reinsertadoEnPaso(clase).replace(QStringLiteral(" AND "),
+                                                                 QStringLiteral(" AND X.")) +
+                                QStringLiteral(" ORDER BY X.IdArticulo, X.IdLista LIMIT ") + num(cuantas)),
+                     {}, clase == 2, nombres, error))
+            return false;
+        nombres.cuenta += cuenta;
+    }
     if (!nombrarDejados(1, conAjeno, durante,
                         Dejados::kNombrados - static_cast<int>(r.articulosDurante.codigos.size()),
                         r.articulosDurante, error))
@@ -708,6 +778,28 @@ bool momentoDelHueco(int n, ResultadoAnulacion& r, QString& error)
     r.huecoHasta =
         fecha.isValid() ? fecha.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : TextoCampo(hasta).trimmed();
     return true;
+}
+
+std::pair<QString, QString> actualizaBaseDeFila(const QString& fila, const QString& copia)
+{
+    const QString deFila = fila + QStringLiteral(".ACTUALIZABASE");
+    return {deFila, QStringLiteral("CASE WHEN ") + copia + QStringLiteral(".ActualizaBase IS NULL THEN ") +
+                        deFila + QStringLiteral(" ELSE NULLIF(") + copia +
+                        QStringLiteral(".ActualizaBase, ") + QString::number(kActualizaBaseNula) +
+                        QStringLiteral(") END")};
+}
+
+QString filaEnteraDifiere(bool sqlite)
+{
+    Pares p = preciosDeFila(QStringLiteral("P"), kPreciosFila);
+    p.push_back(actualizaBaseDeFila(QStringLiteral("P")));
+    return difieren(p, sqlite);
+}
+
+QString asignacionesFilaEntera()
+{
+    return kAsignacionesFila + QStringLiteral(", ACTUALIZABASE = ") +
+           actualizaBaseDeFila(QStringLiteral("P")).second;
 }
 
 bool devolverPasoConVersiones(Anulacion& a, const std::vector<ado::Value>& paso)

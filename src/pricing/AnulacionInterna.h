@@ -363,5 +363,15 @@ bool completarCreadosAnterior(QuienesNombran& nombran, ResultadoAnulacion& r, QS
 // r.huecoHasta, for the message that names what such a gap left not checked.
 bool momentoDelHueco(int n, ResultadoAnulacion& r, QString& error);
 
+// --- A price-list row's whole state beside its copy (AnulacionConVersiones.cpp) ----------------
+// The run also sets a purchase row's ActualizaBase: the copy keeps it (kActualizaBaseNula for none;
+// a copy without it, NULL, leaves the row's). The pair of the row's (alias `fila`) beside the copy's.
+std::pair<QString, QString> actualizaBaseDeFila(const QString& fila,
+                                                const QString& copia = QStringLiteral("S"));
+// The price-list row P no longer holds its copy S: its prices or its ActualizaBase.
+QString filaEnteraDifiere(bool sqlite);
+// The assignments that write a copy S back into a price-list row P, ActualizaBase included.
+QString asignacionesFilaEntera();
+
 } // namespace anulacion
 } // namespace corvina::pricing

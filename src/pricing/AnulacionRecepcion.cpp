@@ -351,7 +351,8 @@ bool nadaHecho(const Anulacion& a)
                         r.filasDeLaRecepcion + r.borradoresCambiados + r.completadas;
     const long dejadas = r.articulosCambiados.cuenta + r.articulosDurante.cuenta + r.filasCambiadas.cuenta +
                          r.borradoresDejados.cuenta + r.creadosCambiados.cuenta + r.creadosNombrados.cuenta +
-                         r.creadosDeOtra + r.dejadosSinComprobar.cuenta;
+                         r.creadosDeOtra + r.dejadosSinComprobar.cuenta + r.articulosReinsertados.cuenta +
+                         r.filasReinsertadas.cuenta;
     return hechas == 0 && dejadas == 0 && !a.altas && !a.cambios;
 }
 

@@ -177,6 +177,13 @@ struct ResultadoAnulacion {
     Dejados articulosIdos;
     Dejados filasIdas;
     Dejados borradoresIdos;
+    // Articles and price-list rows another program deleted and inserted again under the same codes
+    // (a new row) since the reception: left, each with its article's other rows.
+    Dejados articulosReinsertados;
+    Dejados filasReinsertadas;
+    // Purchase rows given back from a copy that kept no ActualizaBase, holding the 1 a run sets: what
+    // they held before cannot be told.
+    Dejados filasSinActualizaBase;
     // A reception made before the versions (or on a database that keeps none): nothing told who
     // wrote a row last. The undo left every row something after the reception showed changed, and
     // names what it wrote back or deleted without being able to tell whether another program had

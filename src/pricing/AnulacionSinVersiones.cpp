@@ -125,6 +125,7 @@ QString comoLaHalloLaSiguiente(int n, Clase c, bool sqlite)
         break;
     case Clase::Fila:
         p = preciosDeFila(fila, kPreciosFila, QStringLiteral("L"));
+        p.push_back(actualizaBaseDeFila(fila, QStringLiteral("L")));
         break;
     case Clase::Borrador:
         p = preciosDeFila(fila, {QStringLiteral("Costo"), QStringLiteral("Precio4")}, QStringLiteral("L"));
@@ -196,7 +197,7 @@ QString filaDelArticuloDifiere(int n, bool sqlite)
 {
     Pares articulo = preciosDeFila(QStringLiteral("A"), kPreciosArticulo, QStringLiteral("SA"));
     articulo.push_back(textoDeFila(QStringLiteral("A.OBSERVACIONES"), sqlite, QStringLiteral("SA")));
-    return filaDifiere(sqlite) + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") +
+    return filaEnteraDifiere(sqlite) + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") +
            (sqlite ? kTablaDejadosSqlite : kTablaDejados) +
            QStringLiteral(" D JOIN V_AV_AzeciosSnapshot SA ON SA.Transmision = ") + num(n) +
            QStringLiteral(
@@ -287,10 +288,10 @@ SentenciaDialecto SentenciaRestaurarListas(int n, bool tipoNulo)
         return copiaDeFila(n) + QStringLiteral(" AND ") + filaDelArticuloDifiere(n, sqlite) +
                QStringLiteral(" AND ") + libre(n, Clase::Fila, sqlite);
     };
-    return {QStringLiteral("UPDATE P SET ") + kAsignacionesFila +
+    return {QStringLiteral("UPDATE P SET ") + asignacionesFilaEntera() +
                 QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON ") +
                 claveDeFila(tipoNulo) + QStringLiteral(" WHERE ") + condicion(false),
-            QStringLiteral("UPDATE V_MA_PRECIOS AS P SET ") + kAsignacionesFila +
+            QStringLiteral("UPDATE V_MA_PRECIOS AS P SET ") + asignacionesFilaEntera() +
                 QStringLiteral(" FROM V_AV_AzeciosSnapshot S WHERE ") + claveDeFila(tipoNulo) +
                 QStringLiteral(" AND ") + condicion(true)};
 }
@@ -674,9 +675,14 @@ SentenciaDialecto SentenciaNombresAnterior(int n, Clase c, bool tipoNulo, bool d
     return {sql(cuentas.sqlServer, false), sql(cuentas.sqlite, true)};
 }
 
-// On the embedded database the undo's writes are its own (Tramos): the rows of the step's copies of
-// a kind that an undo of a reception made before the versions wrote back get no version, as before.
-bool sinVersionPropia(int n, Clase c, const std::vector<ado::Value>& paso, qint64 version, QString& error)
+// On the embedded database the undo's writes are its own (Tramos). Each row of the step's copies of a
+// kind that it wrote back (it holds the undo's own version) is taken, with the reception whose copy
+// it holds (Desde: this one, or an earlier one completarAnterior went down to), so that it ends with
+// the version of the write that copy stands for, as the undo of a reception with versions leaves
+// its rows (see versionesDeLasEscritas).
+const QString kEscritas = QStringLiteral("temp.\"#AnulacionEscritas\"");
+
+bool tomarEscritas(int n, Clase c, const std::vector<ado::Value>& paso, qint64 version, QString& error)
 {
     if (!enSqlite() || version <= 0)
         return true;
@@ -689,14 +695,105 @@ bool sinVersionPropia(int n, Clase c, const std::vector<ado::Value>& paso, qint6
                                              "S.TipoLista AND P.IDARTICULO = S.IdArticulo")
                             : QStringLiteral("B.IDARTICULO = S.IdArticulo AND B.TIPOLISTA = 'V' AND "
                                              "B.idLista = S.IdLista");
+    const QString copias = c == Clase::Articulo ? copiaDeArticulo(n)
+                           : c == Clase::Fila
+                               ? copiaDeFila(n)
+                               : pasoSnapshot(n, QStringLiteral("S")) +
+                                     QStringLiteral(" AND S.TipoLista = ") + literalTipo(kSnapshotBorrador);
     return EjecutarSqlAnulacion(soloSqlite(QStringLiteral(R"(
-               DELETE FROM %1 WHERE Version = ? AND Fila IN (
-                   SELECT %2.ID * 4 + ? FROM V_AV_AzeciosSnapshot S JOIN %3 %2 ON %4
-                   WHERE S.Transmision = ? AND S.IdArticulo > ? AND S.IdArticulo <= ?))")
-                                               .arg(QLatin1String(kVersionTable), fila, tablaDe(c), une)),
-                                error,
-                                {ado::Value(static_cast<std::int64_t>(version)),
-                                 ado::Value(claseDeVersion(c)), ado::Value(n), paso[0], paso[1]});
+               CREATE TEMP TABLE IF NOT EXISTS "#AnulacionEscritas" (Fila INTEGER PRIMARY KEY,
+                   IdFila INTEGER NOT NULL, IdArticulo TEXT COLLATE SQLSERVER_CI, IdLista TEXT COLLATE SQLSERVER_CI,
+                   TipoLista TEXT COLLATE SQLSERVER_CI, Desde INTEGER NOT NULL, Copio INTEGER, Creo INTEGER, Previa INTEGER,
+                   Version INTEGER))")),
+                                error) &&
+           EjecutarSqlAnulacion(soloSqlite(QStringLiteral("DELETE FROM ") + kEscritas), error) &&
+           EjecutarSqlAnulacion(
+               soloSqlite(QStringLiteral(R"(
+               INSERT OR IGNORE INTO %1 (Fila, IdFila, IdArticulo, IdLista, TipoLista, Desde)
+               SELECT V.Fila, %2.ID, S.IdArticulo, S.IdLista, S.TipoLista, ?
+               FROM V_AV_AzeciosSnapshot S JOIN %3 %2 ON %4
+               JOIN %5 V ON V.Fila = %2.ID * 4 + ? AND V.Version = ?
+               WHERE %6)")
+                              .arg(kEscritas, fila, tablaDe(c), une, QLatin1String(kVersionTable), copias)),
+               error,
+               {ado::Value(n), ado::Value(claseDeVersion(c)), ado::Value(static_cast<std::int64_t>(version)),
+                paso[0], paso[1]});
+}
+
+// The rows the step wrote back (kEscritas) get the version of the write their copy stands for: the
+// version the copy recorded (a copy of a reception that kept versions), else, where the row is the
+// one the latest reception before it copied or (an article) created, and that reception kept
+// versions, was not undone and no gap of the versions came after it, a version of that
+// reception's: what the copy holds is what that reception left (nothing between the two can be
+// told; the undo names those rows as unchecked). A later undo of that reception then finds the
+// row as it left it. Any other row gets no version, as before the versions.
+bool versionesDeLasEscritas(Clase c, qint64 version, QString& error)
+{
+    if (!enSqlite() || version <= 0)
+        return true;
+    const auto nativa = [&](const QString& sql, const std::vector<ado::Value>& valores = {}) {
+        return EjecutarSqlAnulacion(soloSqlite(sql), error, valores);
+    };
+    // The row's codes in a copy L, for the row X took (each statement goes through the step's rows,
+    // X, and seeks the rest).
+    const QString clave =
+        QStringLiteral("L.IdArticulo = X.IdArticulo AND L.IdLista = X.IdLista AND L.TipoLista = X.TipoLista");
+    // The latest reception before Desde that copied the row's codes (walked down the receptions, each
+    // sought through the snapshot's index, no further than the first one that kept versions: one
+    // before it tells nothing).
+    const QString copiadora =
+        QStringLiteral(
+            "(SELECT T.Transmision FROM MV_TRANSMISIONES T WHERE T.Tipo = 'P' AND T.Transmision < "
+            "X.Desde AND T.Transmision >= (SELECT MIN(R.Transmision) FROM V_AV_AzeciosTramos R) AND "
+            "EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = "
+            "T.Transmision AND ") +
+        clave + QStringLiteral(") ORDER BY T.Transmision DESC LIMIT 1)");
+    // The reception whose stretch gave the article its ID, before Desde (a stretch's IDs lie after its
+    // ArticuloDesde, up to its ArticuloHasta: the first stretch whose last ID reaches the article's
+    // is the one that may have given it).
+    const QString articulo = c == Clase::Articulo
+                                 ? QStringLiteral("X.IdFila")
+                                 : QStringLiteral("(SELECT A.ID FROM V_MA_ARTICULOS A WHERE A.IDARTICULO = "
+                                                  "X.IdArticulo)");
+    const QString creadora =
+        QStringLiteral("(SELECT CASE WHEN T.ArticuloDesde < ") + articulo +
+        QStringLiteral(" AND T.Transmision < X.Desde THEN T.Transmision END FROM V_AV_AzeciosTramos T WHERE "
+                       "T.ArticuloHasta >= ") +
+        articulo + QStringLiteral(" ORDER BY T.ArticuloHasta, T.ArticuloDesde LIMIT 1)");
+    const QString ultimaDeLaPrevia =
+        QStringLiteral("(SELECT MAX(T.Version) FROM V_AV_AzeciosTramos T WHERE T.Transmision = X.Previa)");
+    return nativa(QStringLiteral(R"(
+               UPDATE %1 AS X SET Version = (SELECT L.Version FROM V_AV_AzeciosSnapshot L
+                                             WHERE L.Transmision = X.Desde AND %2 AND L.IdFila = X.IdFila
+                                             ORDER BY L.Id LIMIT 1))")
+                      .arg(kEscritas, clave)) &&
+           nativa(QStringLiteral("UPDATE %1 AS X SET Copio = %2, Creo = %3 WHERE X.Version IS NULL")
+                      .arg(kEscritas, copiadora, creadora)) &&
+           // The creating reception where it came after every reception that copied the codes; else
+           // the latest copying one, when its copy is of this very row.
+           nativa(QStringLiteral(R"(
+               UPDATE %1 AS X SET Previa = CASE
+                   WHEN X.Creo IS NOT NULL AND (X.Copio IS NULL OR X.Creo > X.Copio) THEN X.Creo
+                   WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = X.Copio
+                                AND %2 AND L.IdFila = X.IdFila) THEN X.Copio END
+               WHERE X.Version IS NULL)")
+                      .arg(kEscritas, clave)) &&
+           nativa(QStringLiteral(R"(
+               UPDATE %1 AS X SET Version = %2
+               WHERE X.Version IS NULL AND X.Previa IS NOT NULL AND NOT %3
+                 AND NOT EXISTS (SELECT 1 FROM %4 H WHERE H.Version > %2))")
+                      .arg(kEscritas, ultimaDeLaPrevia, recepcionDeshecha(QStringLiteral("X.Previa"), true),
+                           QLatin1String(kVersionGapTable))) &&
+           nativa(QStringLiteral(R"(
+               INSERT OR REPLACE INTO %1 (Fila, Version)
+               SELECT X.Fila, X.Version FROM %2 X
+               WHERE X.Version IS NOT NULL AND EXISTS (SELECT 1 FROM %1 V WHERE V.Fila = X.Fila AND V.Version = ?))")
+                      .arg(QLatin1String(kVersionTable), kEscritas),
+                  {ado::Value(static_cast<std::int64_t>(version))}) &&
+           nativa(QStringLiteral(R"(
+               DELETE FROM %1 WHERE Version = ? AND Fila IN (SELECT Fila FROM %2))")
+                      .arg(QLatin1String(kVersionTable), kEscritas),
+                  {ado::Value(static_cast<std::int64_t>(version))});
 }
 
 // The articles the undone receptions before reception n created, by reception and code (their 'A'
@@ -850,8 +947,12 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
                         .arg(tabla, fila,
                              c == Clase::Articulo ? asignacionesArticulo(true) +
                                                         QStringLiteral(", FHULTIMOCOSTO = S.FhUltimoCosto")
-                                                  : kAsignacionesFila,
+                                                  : asignacionesFilaEntera(),
                              kCadena)) ||
+            !nativa(QStringLiteral(R"(
+                INSERT OR REPLACE INTO %1 (Fila, IdFila, IdArticulo, IdLista, TipoLista, Desde)
+                SELECT X.IdFila * 4 + %2, X.IdFila, X.IdArticulo, X.IdLista, X.TipoLista, X.Previa FROM %3 X)")
+                        .arg(kEscritas, num(claseDeVersion(c)), kCadena)) ||
             !nativa(QStringLiteral("UPDATE %1 SET Hasta = Previa, Previa = NULL").arg(kCadena)))
             return false;
     }
@@ -890,8 +991,8 @@ bool restaurarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
                claveDeFila(tipoNulo) + QStringLiteral(" WHERE ") + copiaDeFila(n) +
                (tipoNulo ? QStringLiteral(" AND S.TipoLista = ''")
                          : QStringLiteral(" AND S.TipoLista <> ''")) +
-               QStringLiteral(" AND NOT ") + filaDifiere(true) + QStringLiteral(" AND ") + libre(n, c, true) +
-               QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kTablaDejadosSqlite +
+               QStringLiteral(" AND NOT ") + filaEnteraDifiere(true) + QStringLiteral(" AND ") +
+               libre(n, c, true) + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kTablaDejadosSqlite +
                QStringLiteral(" D WHERE D.IdArticulo = S.IdArticulo)");
     };
     if (c == Clase::Articulo) {
@@ -913,7 +1014,7 @@ bool restaurarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
                 WHERE %3 AND S.TipoLista %4 '' AND %5 AND NOT (%6)
                   AND NOT EXISTS (SELECT 1 FROM %1 D WHERE D.IdArticulo = S.IdArticulo))")
                 .arg(sqlite ? kTablaDejadosSqlite : kTablaDejados, claveDeFila(tipoNulo), copiaDeFila(n),
-                     tipoNulo ? QStringLiteral("=") : QStringLiteral("<>"), filaDifiere(sqlite),
+                     tipoNulo ? QStringLiteral("=") : QStringLiteral("<>"), filaEnteraDifiere(sqlite),
                      libre(n, Clase::Fila, sqlite));
         };
         if (!EjecutarSqlAnulacion({QStringLiteral("DELETE FROM ") + kTablaDejados, QString()}, error) ||
@@ -972,8 +1073,9 @@ bool restaurarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
             break;
         }
     }
-    return (!completar || completarAnterior(n, c, paso, version, r, error)) &&
-           sinVersionPropia(n, c, paso, version, error);
+    return tomarEscritas(n, c, paso, version, error) &&
+           (!completar || completarAnterior(n, c, paso, version, r, error)) &&
+           versionesDeLasEscritas(c, version, error);
 }
 
 // The drafts a reception made before the versions created (its notes, which hold what it wrote):

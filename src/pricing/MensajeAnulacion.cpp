@@ -112,6 +112,31 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
             codigos += QStringLiteral(" y ") + num(d.cuenta - d.codigos.size()) + QStringLiteral(" mas");
         quedan << num(d.cuenta) + QLatin1Char(' ') + que + QStringLiteral(": ") + codigos;
     };
+    // Rows another program deleted and inserted again: each says so, in the singular for one.
+    const auto reinsertados = [&quedan](const Dejados& d, const QString& uno, const QString& varios) {
+        if (d.cuenta <= 0)
+            return;
+        QString codigos = d.ordenados().join(QStringLiteral(", "));
+        if (d.cuenta > d.codigos.size())
+            codigos += QStringLiteral(" y ") + num(d.cuenta - d.codigos.size()) + QStringLiteral(" mas");
+        quedan << num(d.cuenta) + QLatin1Char(' ') + (d.cuenta == 1 ? uno : varios) + QStringLiteral(": ") +
+                      codigos;
+    };
+    reinsertados(r.articulosReinsertados,
+                 QStringLiteral("articulo se borro y se volvio a insertar despues de esta sincronizacion; "
+                                "queda como esta, con sus filas de listas de precios"),
+                 QStringLiteral("articulos se borraron y se volvieron a insertar despues de esta "
+                                "sincronizacion; quedan como estan, con sus filas de listas de precios"));
+    reinsertados(r.filasReinsertadas,
+                 QStringLiteral("fila de lista de precios se borro y se volvio a insertar despues de esta "
+                                "sincronizacion; queda como esta, con su articulo"),
+                 QStringLiteral("filas de listas de precios se borraron y se volvieron a insertar despues de "
+                                "esta sincronizacion; quedan como estan, con sus articulos"));
+    reinsertados(r.filasSinActualizaBase,
+                 QStringLiteral("fila de lista de compra queda con ActualizaBase en 1: la copia de esta "
+                                "sincronizacion no guardo el valor que tenia antes"),
+                 QStringLiteral("filas de listas de compra quedan con ActualizaBase en 1: la copia de esta "
+                                "sincronizacion no guardo el valor que tenian antes"));
     const QString cambiaron = QStringLiteral(" cambiaron despues de esta sincronizacion y quedan como estan");
     dejados(r.articulosCambiados, QStringLiteral("articulos") + cambiaron);
     dejados(r.articulosDurante,

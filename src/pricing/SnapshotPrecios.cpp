@@ -64,7 +64,7 @@ QString deTabla(const QString& tabla, int clase, bool conVersiones)
 const QString kColumnasSnapshot = QStringLiteral(
     " INSERT INTO V_AV_AzeciosSnapshot (Transmision,IdArticulo,IdLista,TipoLista,Costo,Impuestos,Precio1,"
     "Precio2,Precio3,Precio4,Precio5,Precio6,Precio7,Precio8,Utilidad,TasaIVA,FhUltimoCosto,Usuario,Texto,"
-    "IdFila,Version)");
+    "IdFila,Version,ActualizaBase)");
 
 QString copiaArticulo(const QString& n, const QString& id, const QString& usuario, bool conVersiones)
 {
@@ -73,13 +73,15 @@ QString copiaArticulo(const QString& n, const QString& id, const QString& usuari
                ",IDARTICULO,'','',COSTO,IMPUESTOS,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,PRECIO7,"
                "PRECIO8,UTILIDAD,TASAIVA,FHULTIMOCOSTO,") +
            usuario + QStringLiteral(",ISNULL(OBSERVACIONES,''),ID,") + versionDeFila(conVersiones) +
-           deTabla(QStringLiteral("V_MA_ARTICULOS"), kArticulo, conVersiones) +
+           QStringLiteral(",NULL") + deTabla(QStringLiteral("V_MA_ARTICULOS"), kArticulo, conVersiones) +
            QStringLiteral(" WHERE IDARTICULO = ") + id;
 }
 
 // The article's price-list rows: `condicion` names them, under the article's code as stored or
 // under its other layout while no other article holds that one (the family's other programs may
-// write them so, and the run reaches them).
+// write them so, and the run reaches them). The run sets a purchase row's ActualizaBase: the copy
+// keeps it, kActualizaBaseNula standing for a row that held none (a copy without it, NULL, was made
+// before the column was copied).
 QString copiaPrecios(const QString& n, const QString& condicion, const QString& usuario, bool conVersiones)
 {
     return QStringLiteral(" SELECT ") + n +
@@ -87,6 +89,7 @@ QString copiaPrecios(const QString& n, const QString& condicion, const QString& 
                ",IDARTICULO,ISNULL(IDLISTA,''),ISNULL(TIPOLISTA,''),COSTO,NULL,PRECIO1,PRECIO2,PRECIO3,"
                "PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8,UTILIDAD,NULL,NULL,") +
            usuario + QStringLiteral(",NULL,ID,") + versionDeFila(conVersiones) +
+           QStringLiteral(",ISNULL(ACTUALIZABASE,") + QString::number(kActualizaBaseNula) + QLatin1Char(')') +
            deTabla(QStringLiteral("V_MA_PRECIOS"), kPrecio, conVersiones) + QStringLiteral(" WHERE ") +
            condicion;
 }
@@ -135,6 +138,7 @@ QString copiaBorradores(const QString& n, const QString& condicion, const QStrin
            QLatin1String(kSnapshotBorrador) +
            QStringLiteral("',COSTO,NULL,NULL,NULL,NULL,PRECIO4,NULL,NULL,NULL,NULL,NULL,NULL,NULL,") +
            usuario + QStringLiteral(",ISNULL(Nombre,''),ID,") + versionDeFila(conVersiones) +
+           QStringLiteral(",NULL") +
            deTabla(QStringLiteral("V_MA_PRECIOS_BORRADOR"), kBorrador, conVersiones) +
            QStringLiteral(" WHERE ") + condicion + QStringLiteral(" AND TIPOLISTA = 'V'");
 }
@@ -154,7 +158,8 @@ const QString kCopiaHecha = QStringLiteral(
 const QString kTablaEspera = QStringLiteral("#AzeciosSnapshotEspera");
 const QString kColumnasEspera = QStringLiteral(
     "Transmision,FechaHora,IdArticulo,IdLista,TipoLista,Costo,Impuestos,Precio1,Precio2,Precio3,Precio4,"
-    "Precio5,Precio6,Precio7,Precio8,Utilidad,TasaIVA,FhUltimoCosto,Usuario,Texto,IdFila,Version");
+    "Precio5,Precio6,Precio7,Precio8,Utilidad,TasaIVA,FhUltimoCosto,Usuario,Texto,IdFila,Version,"
+    "ActualizaBase");
 
 // The waiting copies that may change nothing: each article's rows in the waiting table (its range of
 // Orden), for the commit to look at.
@@ -287,7 +292,10 @@ QString filaComoCopia(const QString& e)
            QStringLiteral(".IdFila AND B.costo IS ") + e + QStringLiteral(".Costo AND B.Precio4 IS ") + e +
            QStringLiteral(".Precio4 AND IFNULL(B.Nombre,'') IS ") + e +
            QStringLiteral(".Texto) ELSE EXISTS (SELECT 1 FROM V_MA_PRECIOS P WHERE P.ID = ") + e +
-           QStringLiteral(".IdFila AND ") + precios(QStringLiteral("P"), fila) + QStringLiteral(") END");
+           QStringLiteral(".IdFila AND ") + precios(QStringLiteral("P"), fila) + QStringLiteral(" AND (") +
+           e + QStringLiteral(".ActualizaBase IS NULL OR P.ACTUALIZABASE IS NULLIF(") + e +
+           QStringLiteral(".ActualizaBase, ") + QString::number(kActualizaBaseNula) +
+           QStringLiteral("))) END");
 }
 
 // The waiting copies whose rows all hold what they hold: the reception's writes changed nothing of
@@ -462,7 +470,7 @@ QString SentenciaCrearTablaSnapshot()
             "Precio6 "
             "MONEY NULL, Precio7 MONEY NULL, Precio8 MONEY NULL, Utilidad FLOAT NULL, TasaIVA FLOAT NULL, "
             "FhUltimoCosto DATETIME NULL, Usuario NVARCHAR(50) NULL, Texto NVARCHAR(255) NULL, IdFila INT "
-            "NULL, Version BIGINT NULL)"),
+            "NULL, Version BIGINT NULL, ActualizaBase SMALLINT NULL)"),
         QStringLiteral(
             " CREATE INDEX IX_V_AV_AzeciosSnapshot_Transmision ON dbo.V_AV_AzeciosSnapshot (Transmision, "
             "IdArticulo)"),
@@ -479,6 +487,12 @@ QString SentenciaColumnasVersionSnapshot()
     return QStringLiteral("IF COL_LENGTH('dbo.V_AV_AzeciosSnapshot','IdFila') IS NULL ALTER TABLE "
                           "dbo.V_AV_AzeciosSnapshot ADD IdFila INT NULL, Version BIGINT NULL");
 }
+
+// A table made before the copies kept a purchase row's ActualizaBase: the column is added, and its
+// copies (NULL) leave the row's as it is.
+const QString kAgregarActualizaBase =
+    QStringLiteral("IF COL_LENGTH('dbo.V_AV_AzeciosSnapshot','ActualizaBase') IS NULL ALTER TABLE "
+                   "dbo.V_AV_AzeciosSnapshot ADD ActualizaBase SMALLINT NULL");
 
 namespace {
 
@@ -526,7 +540,7 @@ QString snapshotSqlite(const QString& nombre)
                "NULL, Precio4 money NULL, Precio5 money NULL, Precio6 money NULL, Precio7 money NULL, "
                "Precio8 "
                "money NULL, Utilidad float NULL, TasaIVA float NULL, FhUltimoCosto datetime NULL, Usuario %4 "
-               "NULL, Texto %5 NULL, IdFila int NULL, Version bigint NULL)")
+               "NULL, Texto %5 NULL, IdFila int NULL, Version bigint NULL, ActualizaBase smallint NULL)")
         .arg(nombre, textoSqlite(25), textoSqlite(4), textoSqlite(50), textoSqlite(255));
 }
 
@@ -538,7 +552,8 @@ const QString kIndiceSnapshot = QStringLiteral(
 void rehacerSnapshot(const QString& sql)
 {
     ado::Connection& cn = gDB().gCnn;
-    const bool actual = !sql.contains(QLatin1String("CK_LEN_")) && sql.contains(QLatin1String("Version"));
+    const bool actual = !sql.contains(QLatin1String("CK_LEN_")) && sql.contains(QLatin1String("Version")) &&
+                        sql.contains(QLatin1String("ActualizaBase"));
     if (actual)
         return;
     QStringList columnas;
@@ -657,6 +672,8 @@ void CrearTablaSnapshot()
                               kAgregarTexto);
         db.gCnn.errors().clear();
         db.EjecutaConsultaSQL(SentenciaColumnasVersionSnapshot());
+        db.gCnn.errors().clear();
+        db.EjecutaConsultaSQL(kAgregarActualizaBase);
     }
     db.gCnn.errors().clear();
     // What the receptions wrote, and the undos' record, beside the copies.

@@ -42,6 +42,9 @@ inline constexpr const char* kSnapshotBorrador = "BV";
 inline constexpr const char* kSnapshotBorradorNuevo = "NBV";
 inline constexpr const char* kSnapshotFilaCompraNueva = "NC";
 inline constexpr const char* kSnapshotFilaVentaNueva = "NV";
+// A price-list row's copy keeps its ActualizaBase (the run sets it on purchase rows), this value
+// standing for a row that held none; a copy that keeps none (NULL) leaves the row's as it is.
+inline constexpr int kActualizaBaseNula = -1;
 // The condition on a snapshot row `S` that makes it the copy of a price-list row.
 QString CondicionCopiaFilaPrecios(const QString& alias = QStringLiteral("S"));
 

@@ -294,9 +294,10 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
                   "W.Precio5, "
                   "W.Precio6, W.Precio7, W.Precio8, W.Utilidad)"),
               QStringLiteral("EXISTS (SELECT P.COSTO, P.PRECIO1, P.PRECIO2, P.PRECIO3, P.PRECIO4, "
-                             "P.PRECIO5, P.PRECIO6, P.PRECIO7, P.PRECIO8, P.UTILIDAD EXCEPT SELECT "
-                             "L.Costo, L.Precio1, L.Precio2, L.Precio3, L.Precio4, L.Precio5, "
-                             "L.Precio6, L.Precio7, L.Precio8, L.Utilidad)"));
+                             "P.PRECIO5, P.PRECIO6, P.PRECIO7, P.PRECIO8, P.UTILIDAD, P.ACTUALIZABASE EXCEPT "
+                             "SELECT L.Costo, L.Precio1, L.Precio2, L.Precio3, L.Precio4, L.Precio5, "
+                             "L.Precio6, L.Precio7, L.Precio8, L.Utilidad, CASE WHEN L.ActualizaBase IS NULL "
+                             "THEN P.ACTUALIZABASE ELSE NULLIF(L.ActualizaBase, -1) END)"));
     // The article's prices and its cost date go back in one statement, where the prices differ.
     EXPECT_EQ(
         SentenciaRestaurarArticulos(7).sqlServer,
@@ -324,15 +325,18 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
         QStringLiteral(
             "UPDATE P SET COSTO = S.Costo, PRECIO1 = S.Precio1, PRECIO2 = S.Precio2, PRECIO3 = "
             "S.Precio3, PRECIO4 = S.Precio4, PRECIO5 = S.Precio5, PRECIO6 = S.Precio6, PRECIO7 = "
-            "S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = S.Utilidad, DESDETRIGGER = 1 FROM "
-            "V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON P.IDLISTA = S.IdLista AND P.TIPOLISTA = "
+            "S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = S.Utilidad, DESDETRIGGER = 1, ACTUALIZABASE = "
+            "CASE WHEN S.ActualizaBase IS NULL THEN P.ACTUALIZABASE ELSE NULLIF(S.ActualizaBase, -1) END "
+            "FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON P.IDLISTA = S.IdLista AND P.TIPOLISTA = "
             "S.TipoLista AND P.IDARTICULO = S.IdArticulo WHERE ") +
             paso +
-            QStringLiteral(" AND S.IdLista <> '' AND S.TipoLista NOT IN ('BV','NBV','NC','NV') AND EXISTS "
-                           "(SELECT P.COSTO, P.PRECIO1, P.PRECIO2, P.PRECIO3, P.PRECIO4, P.PRECIO5, "
-                           "P.PRECIO6, P.PRECIO7, P.PRECIO8, P.UTILIDAD EXCEPT SELECT S.Costo, S.Precio1, "
-                           "S.Precio2, S.Precio3, S.Precio4, S.Precio5, S.Precio6, S.Precio7, S.Precio8, "
-                           "S.Utilidad)") +
+            QStringLiteral(
+                " AND S.IdLista <> '' AND S.TipoLista NOT IN ('BV','NBV','NC','NV') AND EXISTS "
+                "(SELECT P.COSTO, P.PRECIO1, P.PRECIO2, P.PRECIO3, P.PRECIO4, P.PRECIO5, "
+                "P.PRECIO6, P.PRECIO7, P.PRECIO8, P.UTILIDAD, P.ACTUALIZABASE EXCEPT SELECT S.Costo, "
+                "S.Precio1, S.Precio2, S.Precio3, S.Precio4, S.Precio5, S.Precio6, S.Precio7, "
+                "S.Precio8, S.Utilidad, CASE WHEN S.ActualizaBase IS NULL THEN P.ACTUALIZABASE ELSE "
+                "NULLIF(S.ActualizaBase, -1) END)") +
             // A row goes back only with its article: not while the undo leaves the article.
             QStringLiteral(
                 " AND NOT EXISTS (SELECT 1 FROM #AnulacionDejados D JOIN V_AV_AzeciosSnapshot SA ON "

@@ -122,7 +122,7 @@ TEST_F(PreciosTest, SnapshotStatementsKeepTheirServerTextAndCopyOncePerReception
         SentenciaSnapshotArticulo(5, QStringLiteral("A")).section(QStringLiteral("\r\n"), 3, 3),
         QStringLiteral(" SELECT 5,IDARTICULO,'','',COSTO,IMPUESTOS,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,"
                        "PRECIO6,PRECIO7,PRECIO8,UTILIDAD,TASAIVA,FHULTIMOCOSTO,'ana',ISNULL(OBSERVACIONES,'')"
-                       ",ID,NULL FROM "
+                       ",ID,NULL,NULL FROM "
                        "V_MA_ARTICULOS WHERE IDARTICULO = 'A'"));
 
     CrearTablaSnapshot();
