@@ -77,10 +77,42 @@ comparar() {
   if cmp -s "$3" "$caso/obtenido.txt"; then
     echo "  $1: exacta ($(wc -l <"$3") filas, cada columna)"
   else
-    echo "  $1: DIFIERE ($(diff "$3" "$caso/obtenido.txt" | grep -c '^[<>]') lineas; las primeras: < esperada, > obtenida)"
-    diff "$3" "$caso/obtenido.txt" | grep '^[<>]' | head -n 6 | cut -c 1-400 | sed 's/^/    /'
+    echo "  $1: DIFIERE"
+    diferencias "$3" "$caso/obtenido.txt"
     fallos=$((fallos + 1))
   fi
+}
+# diferencias <expected state> <obtained state>: the rows that differ, paired by their table and ID:
+# how many differ in each column, and the first few with the columns that differ.
+diferencias() {
+  python3 - "$1" "$2" <<'PY'
+import sys, collections
+def filas(ruta):
+    r = {}
+    for linea in open(ruta, encoding="utf-8", errors="replace"):
+        tabla, _, resto = linea.rstrip("\n").partition(" ")
+        columnas = dict(c.split("=", 1) for c in resto.split("|") if "=" in c)
+        r[(tabla, columnas.get("ID", resto))] = columnas
+    return r
+esperadas, obtenidas = filas(sys.argv[1]), filas(sys.argv[2])
+porColumna = collections.Counter()
+ejemplos = []
+for clave in sorted(set(esperadas) | set(obtenidas)):
+    e, o = esperadas.get(clave), obtenidas.get(clave)
+    if e == o:
+        continue
+    if e is None or o is None:
+        porColumna["(fila que " + ("sobra" if e is None else "falta") + ")"] += 1
+        texto = "sobra" if e is None else "falta"
+    else:
+        cambios = [c for c in e if e.get(c) != o.get(c)]
+        porColumna.update(cambios)
+        texto = ", ".join("%s %s -> %s" % (c, e.get(c), o.get(c)) for c in cambios)
+    if len(ejemplos) < 5:
+        ejemplos.append("    %s ID=%s (%s): %s" % (clave[0], clave[1], (e or o).get("IDARTICULO", "").strip(), texto))
+print("    filas que difieren, por columna: " + ", ".join("%s %d" % c for c in porColumna.most_common()))
+print("\n".join(ejemplos))
+PY
 }
 # Changed prices: of the articles the list creates, and (todos) of the existing articles as well.
 cambiar_precios() {
