@@ -26,6 +26,9 @@
 //                                    reception and two in its window, beside as many articles the
 //                                    reception did not touch with the same history
 //   bench_run recuento <database>    the row counts and sums of what a run writes
+//   bench_run estado <database>      every article, price-list row and draft price, every column but
+//                                    those that stamp who wrote the row last (DESDETRIGGER, usuario):
+//                                    a line each, sorted, for comparing two states of a database whole
 //   bench_run compuestos <folder>    the run with the list's option to update composites on: every
 //                                    tenth article (all with a changed price) is an input of a
 //                                    composite of 3 to 10 inputs, composites nest 3 levels deep
@@ -142,6 +145,36 @@ QString recuento(ado::Connection& c)
                       (rs.isOpen() && !rs.eof() ? rs.value(0).toString() : QStringLiteral("?"));
     }
     return partes.join(QLatin1Char(' '));
+}
+
+// Every article, price-list row and draft price with all its columns but the stamps of who wrote it
+// last, a line each ("<table> <column>=<value>|..."), sorted: two states compared line by line.
+QStringList estadoEntero(ado::Connection& c)
+{
+    QStringList lineas;
+    for (const char* tabla : {"V_MA_ARTICULOS", "V_MA_PRECIOS", "V_MA_PRECIOS_BORRADOR"}) {
+        ado::Recordset rs;
+        rs.open(QStringLiteral("SELECT * FROM ") + QLatin1String(tabla), c);
+        if (!rs.isOpen()) {
+            lineas << QLatin1String(tabla) + QStringLiteral(" ? ") + c.errors().descriptions();
+            c.errors().clear();
+            continue;
+        }
+        for (; !rs.eof(); rs.moveNext()) {
+            QStringList valores;
+            for (int i = 0; i < rs.fieldCount(); ++i) {
+                const ado::Field f = rs.field(i);
+                const QString nombre = f.name.toUpper();
+                if (nombre == QLatin1String("DESDETRIGGER") || nombre == QLatin1String("USUARIO"))
+                    continue;
+                valores << nombre + QLatin1Char('=') +
+                               (f.value.isNull() ? QStringLiteral("NULL") : f.value.toString());
+            }
+            lineas << QLatin1String(tabla) + QLatin1Char(' ') + valores.join(QLatin1Char('|'));
+        }
+    }
+    lineas.sort();
+    return lineas;
 }
 
 // With --sentencias: the SQLite backend under a wrapper that counts the statements reaching it
@@ -1288,6 +1321,14 @@ int main(int argc, char** argv)
         return correrLista(a.at(2), a.at(3), a.contains(QLatin1String("--sentencias")));
     if (a.size() >= 4 && a.at(1) == QLatin1String("juntas"))
         return crearJuntas(a.at(2), a.at(3).toLong());
+    if (a.size() >= 3 && a.at(1) == QLatin1String("estado")) {
+        ado::Connection c;
+        if (!c.open(cadena(a.at(2))))
+            return 1;
+        for (const QString& linea : estadoEntero(c))
+            std::printf("%s\n", qPrintable(linea));
+        return 0;
+    }
     if (a.size() >= 3 && a.at(1) == QLatin1String("recuento")) {
         ado::Connection c;
         if (!c.open(cadena(a.at(2))))
@@ -1302,6 +1343,6 @@ int main(int argc, char** argv)
                          "<carpeta> | completarbase <carpeta> | "
                          "reconstruir <carpeta> <articulos> | caminos <carpeta> <filas> | "
                          "camino <carpeta> <lista> | juntas <carpeta> <filas> | "
-                         "recuento <base.db>\n");
+                         "recuento <base.db> | estado <base.db>\n");
     return 2;
 }
