@@ -72,45 +72,61 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
             codigos += QStringLiteral(" y ") + num(cuenta - d.codigos.size()) + QStringLiteral(" mas");
         return codigos;
     };
+    // A count with its text, in the singular for one.
+    const auto contados = [](long cuenta, const QString& uno, const QString& varios) {
+        return num(cuenta) + QLatin1Char(' ') + (cuenta == 1 ? uno : varios);
+    };
     if (r.articulosSinRestaurar > 0)
-        quedan << num(r.articulosSinRestaurar) + QStringLiteral(" articulos que ya no existen") +
+        quedan << contados(r.articulosSinRestaurar, QStringLiteral("articulo que ya no existe"),
+                           QStringLiteral("articulos que ya no existen")) +
                       codigosDe(r.articulosIdos, r.articulosSinRestaurar);
     if (r.filasSinRestaurar > 0)
-        quedan << num(r.filasSinRestaurar) + QStringLiteral(" filas de listas de precios que ya no existen") +
+        quedan << contados(r.filasSinRestaurar, QStringLiteral("fila de lista de precios que ya no existe"),
+                           QStringLiteral("filas de listas de precios que ya no existen")) +
                       codigosDe(r.filasIdas, r.filasSinRestaurar);
     if (r.borradoresSinRestaurar > 0)
-        quedan << num(r.borradoresSinRestaurar) + QStringLiteral(" precios borrador que ya no existen") +
+        quedan << contados(r.borradoresSinRestaurar, QStringLiteral("precio borrador que ya no existe"),
+                           QStringLiteral("precios borrador que ya no existen")) +
                       codigosDe(r.borradoresIdos, r.borradoresSinRestaurar);
     if (r.filasDeLaRecepcion > 0)
-        quedan << num(r.filasDeLaRecepcion) +
-                      QStringLiteral(
-                          " filas de listas de precios que agrego la sincronizacion a articulos que ya "
-                          "existian, que quedan");
+        quedan << contados(
+            r.filasDeLaRecepcion,
+            QStringLiteral("fila de lista de precios que agrego la sincronizacion a un articulo "
+                           "que ya existia, que queda"),
+            QStringLiteral("filas de listas de precios que agrego la sincronizacion a articulos "
+                           "que ya existian, que quedan"));
     if (r.creadosDeOtra > 0)
-        quedan << num(r.creadosDeOtra) +
-                      QStringLiteral(
-                          " articulos que dio de alta y una sincronizacion posterior volvio a dar de "
-                          "alta, que quedan para esa");
+        quedan << contados(
+            r.creadosDeOtra,
+            QStringLiteral("articulo que dio de alta y una sincronizacion posterior volvio a dar "
+                           "de alta, que queda para esa"),
+            QStringLiteral("articulos que dio de alta y una sincronizacion posterior volvio a "
+                           "dar de alta, que quedan para esa"));
     if (r.filasAgregadas > 0)
-        quedan << num(r.filasAgregadas) +
-                      QStringLiteral(" filas de listas de precios agregadas despues, que quedan como estan");
+        quedan << contados(
+            r.filasAgregadas,
+            QStringLiteral("fila de lista de precios agregada despues, que queda como esta"),
+            QStringLiteral("filas de listas de precios agregadas despues, que quedan como estan"));
     if (r.borradoresCambiados > 0)
-        quedan
-            << num(r.borradoresCambiados) +
-                   QStringLiteral(
-                       " precios borrador que agrego la sincronizacion y cambiaron despues, que quedan como "
-                       "estan");
+        quedan << contados(
+            r.borradoresCambiados,
+            QStringLiteral("precio borrador que agrego la sincronizacion y cambio despues, que "
+                           "queda como esta"),
+            QStringLiteral("precios borrador que agrego la sincronizacion y cambiaron despues, "
+                           "que quedan como estan"));
     if (r.borradoresAgregados > 0)
-        quedan << num(r.borradoresAgregados) +
-                      QStringLiteral(" precios borrador agregados despues, que quedan como estan");
+        quedan << contados(r.borradoresAgregados,
+                           QStringLiteral("precio borrador agregado despues, que queda como esta"),
+                           QStringLiteral("precios borrador agregados despues, que quedan como estan"));
     // The rows changed since, each kind with the first of its codes.
-    const auto dejados = [&quedan](const Dejados& d, const QString& que) {
+    const auto dejados = [&quedan](const Dejados& d, const QString& uno, const QString& varios) {
         if (d.cuenta <= 0)
             return;
         QString codigos = d.ordenados().join(QStringLiteral(", "));
         if (d.cuenta > d.codigos.size())
             codigos += QStringLiteral(" y ") + num(d.cuenta - d.codigos.size()) + QStringLiteral(" mas");
-        quedan << num(d.cuenta) + QLatin1Char(' ') + que + QStringLiteral(": ") + codigos;
+        quedan << num(d.cuenta) + QLatin1Char(' ') + (d.cuenta == 1 ? uno : varios) + QStringLiteral(": ") +
+                      codigos;
     };
     // Rows another program deleted and inserted again: each says so, in the singular for one.
     const auto reinsertados = [&quedan](const Dejados& d, const QString& uno, const QString& varios) {
@@ -137,18 +153,27 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
                                 "sincronizacion no guardo el valor que tenia antes"),
                  QStringLiteral("filas de listas de compra quedan con ActualizaBase en 1: la copia de esta "
                                 "sincronizacion no guardo el valor que tenian antes"));
+    const QString cambio = QStringLiteral(" cambio despues de esta sincronizacion y queda como esta");
     const QString cambiaron = QStringLiteral(" cambiaron despues de esta sincronizacion y quedan como estan");
-    dejados(r.articulosCambiados, QStringLiteral("articulos") + cambiaron);
-    dejados(r.articulosDurante,
-            QStringLiteral(
-                "articulos cambiaron durante esta sincronizacion (otro programa los escribio entre dos "
-                "de sus tramos) y quedan como estan"));
-    dejados(r.filasCambiadas, QStringLiteral("filas de listas de precios") + cambiaron);
-    dejados(r.borradoresDejados, QStringLiteral("precios borrador") + cambiaron);
-    dejados(r.creadosCambiados, QStringLiteral("articulos que dio de alta") + cambiaron);
-    dejados(r.creadosNombrados,
-            QStringLiteral("articulos que dio de alta y que otros datos nombran (movimientos de stock, "
-                           "comprobantes u otra sincronizacion), que quedan"));
+    dejados(r.articulosCambiados, QStringLiteral("articulo") + cambio,
+            QStringLiteral("articulos") + cambiaron);
+    dejados(
+        r.articulosDurante,
+        QStringLiteral("articulo cambio durante esta sincronizacion (otro programa lo escribio entre dos "
+                       "de sus tramos) y queda como esta"),
+        QStringLiteral("articulos cambiaron durante esta sincronizacion (otro programa los escribio entre "
+                       "dos de sus tramos) y quedan como estan"));
+    dejados(r.filasCambiadas, QStringLiteral("fila de lista de precios") + cambio,
+            QStringLiteral("filas de listas de precios") + cambiaron);
+    dejados(r.borradoresDejados, QStringLiteral("precio borrador") + cambio,
+            QStringLiteral("precios borrador") + cambiaron);
+    dejados(r.creadosCambiados, QStringLiteral("articulo que dio de alta") + cambio,
+            QStringLiteral("articulos que dio de alta") + cambiaron);
+    const QString nombran = QStringLiteral(" que dio de alta y que otros datos nombran (movimientos de "
+                                           "stock, comprobantes u otra sincronizacion), "
+                                           "que ");
+    dejados(r.creadosNombrados, QStringLiteral("articulo") + nombran + QStringLiteral("queda"),
+            QStringLiteral("articulos") + nombran + QStringLiteral("quedan"));
     // What a gap of the versions after the reception left not checked, with the moment it ended.
     const QDateTime hueco = QDateTime::fromString(r.huecoHasta, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString hastaHueco =
@@ -156,15 +181,15 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
                         : QString();
     if (r.dejadosSinComprobar.cuenta > 0) {
         const bool uno = r.dejadosSinComprobar.cuenta == 1;
-        dejados(r.dejadosSinComprobar,
-                (uno ? QStringLiteral("articulo o fila de listas de precios queda como esta")
-                     : QStringLiteral("articulos o filas de listas de precios quedan como estan")) +
-                    QStringLiteral(" sin comprobar (se perdio el registro de versiones despues de esta "
-                                   "sincronizacion") +
-                    (hueco.isValid() ? QStringLiteral(", hasta el ") + Regional::formatDateTime(hueco)
-                                     : QString()) +
-                    QStringLiteral(", y no se sabe si otro programa ") +
-                    (uno ? QStringLiteral("lo") : QStringLiteral("los")) + QStringLiteral(" cambio)"));
+        const QString texto =
+            (uno ? QStringLiteral("articulo o fila de listas de precios queda como esta")
+                 : QStringLiteral("articulos o filas de listas de precios quedan como estan")) +
+            QStringLiteral(" sin comprobar (se perdio el registro de versiones despues de esta "
+                           "sincronizacion") +
+            (hueco.isValid() ? QStringLiteral(", hasta el ") + Regional::formatDateTime(hueco) : QString()) +
+            QStringLiteral(", y no se sabe si otro programa ") +
+            (uno ? QStringLiteral("lo") : QStringLiteral("los")) + QStringLiteral(" cambio)");
+        dejados(r.dejadosSinComprobar, texto, texto);
     }
     const auto linea = [&crlf](long cuenta, const QString& texto) {
         return cuenta > 0 ? texto + num(cuenta) + crlf : QString();

@@ -642,8 +642,8 @@ TEST_F(AnulacionRecepcionTest, RebuildFromHistoryUsesTheNextReceptionsWindowAndT
     EXPECT_EQ(leer(QStringLiteral("SELECT PRECIO1 FROM V_MA_PRECIOS WHERE IDARTICULO = '%1'").arg(id(5))),
               QStringLiteral("40"));
     const QString mensaje = MensajeAnulacion(3, r);
-    EXPECT_TRUE(mensaje.contains(QStringLiteral("- 1 articulos cambiaron despues de esta sincronizacion y "
-                                                "quedan como estan: articulo 4\r\nEsta sincronizacion es "
+    EXPECT_TRUE(mensaje.contains(QStringLiteral("- 1 articulo cambio despues de esta sincronizacion y "
+                                                "queda como esta: articulo 4\r\nEsta sincronizacion es "
                                                 "anterior al registro de versiones")))
         << mensaje.toStdString();
     EXPECT_TRUE(mensaje.endsWith(QStringLiteral("Revise algunos articulos."))) << mensaje.toStdString();
@@ -780,8 +780,7 @@ TEST_F(AnulacionRecepcionTest, SnapshotUndoReachesNewRowsInTheOtherLayoutOfTheAr
     EXPECT_EQ(r.filasAgregadas, 1);
     EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("IDARTICULO = '2'")), 1);
     const QString mensaje = MensajeAnulacion(5, r);
-    EXPECT_TRUE(
-        mensaje.contains(QStringLiteral("1 precios borrador agregados despues, que quedan como estan")))
+    EXPECT_TRUE(mensaje.contains(QStringLiteral("1 precio borrador agregado despues, que queda como esta")))
         << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
 }
@@ -1144,7 +1143,7 @@ TEST_F(AnulacionRecepcionTest, CreatedDraftsGoOnlyWhileUntouchedAndCopiesComeBac
     EXPECT_EQ(r.borradoresCambiados, 1);
     const QString mensaje = MensajeAnulacion(5, r);
     EXPECT_TRUE(mensaje.contains(QStringLiteral(
-        "1 precios borrador que agrego la sincronizacion y cambiaron despues, que quedan como estan")))
+        "1 precio borrador que agrego la sincronizacion y cambio despues, que queda como esta")))
         << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
 

@@ -224,8 +224,8 @@ TEST_F(AnulacionCorridaTest, UndoOfARunPutsEveryPriceBackAndDeletesWhatItCreated
     EXPECT_TRUE(mensaje.endsWith(QStringLiteral("No se pudo volver a todos los valores previos a la "
                                                 "sincronizacion:\r\n- 2 filas de listas de precios "
                                                 "que agrego la sincronizacion a articulos que ya existian, "
-                                                "que quedan\r\n- 1 filas de listas de precios "
-                                                "agregadas despues, que quedan como estan")))
+                                                "que quedan\r\n- 1 fila de lista de precios "
+                                                "agregada despues, que queda como esta")))
         << mensaje.toStdString();
     // Price-list rows the run added to existing articles stay; every row there before is back.
     const QStringList despues = estado();
@@ -855,7 +855,7 @@ TEST_F(AlLadoTest, AnArticleWhoseCodeAnotherProgramChangesBetweenTwoStretchesIsC
     EXPECT_EQ(a.articulosDurante.codigos, QStringList{QStringLiteral("J-1 (articulo 9001)")})
         << mensaje.toStdString();
     EXPECT_EQ(a.articulosCambiados.cuenta + a.filasCambiadas.cuenta, 0) << mensaje.toStdString();
-    EXPECT_TRUE(mensaje.contains(QStringLiteral("1 articulos cambiaron durante esta sincronizacion")))
+    EXPECT_TRUE(mensaje.contains(QStringLiteral("1 articulo cambio durante esta sincronizacion")))
         << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
     QStringList esperado = inicial;

@@ -437,8 +437,8 @@ TEST_F(CompuestosSincronizacionTest, UndoLeavesALaterDraftAndNamesADeletedOne)
     const QString mensaje = pricing::MensajeAnulacion(r.NroTransmision, a);
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
     EXPECT_TRUE(mensaje.contains(
-        QStringLiteral("1 precios borrador que ya no existen: articulo 10\r\n- 1 precios borrador "
-                       "agregados despues, que quedan como estan")))
+        QStringLiteral("1 precio borrador que ya no existe: articulo 10\r\n- 1 precio borrador "
+                       "agregado despues, que queda como esta")))
         << mensaje.toStdString();
 }
 
@@ -516,7 +516,7 @@ TEST_F(CompuestosSincronizacionTest, UndoMessageNamesWhatItCouldNotPutBack)
     EXPECT_EQ(a.articulosSinRestaurar, 1);
     const QString mensaje = pricing::MensajeAnulacion(r.NroTransmision, a);
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
-    EXPECT_TRUE(mensaje.contains(QStringLiteral("1 articulos que ya no existen"))) << mensaje.toStdString();
+    EXPECT_TRUE(mensaje.contains(QStringLiteral("1 articulo que ya no existe"))) << mensaje.toStdString();
 }
 
 class CompuestosTramoTest : public CompuestosSincronizacionTest, public ::testing::WithParamInterface<Final> {

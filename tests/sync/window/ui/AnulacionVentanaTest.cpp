@@ -325,8 +325,8 @@ TEST_F(AnulacionVentanaTest, AnArticleALaterReceptionCreatedAgainIsLeftToIt)
 
     const QString mensaje = anular(primera, QStringLiteral("Articulos dados de alta que se borraron: 1"));
     EXPECT_TRUE(mensaje.endsWith(QStringLiteral(
-        "No se pudo volver a todos los valores previos a la sincronizacion:\r\n- 1 articulos que "
-        "dio de alta y una sincronizacion posterior volvio a dar de alta, que quedan para esa")))
+        "No se pudo volver a todos los valores previos a la sincronizacion:\r\n- 1 articulo que "
+        "dio de alta y una sincronizacion posterior volvio a dar de alta, que queda para esa")))
         << mensaje.toStdString();
     EXPECT_EQ(codigos(QStringLiteral("211000904")), QStringList{p1});
     EXPECT_EQ(
@@ -534,8 +534,8 @@ TEST_F(AnulacionVentanaTest, AnotherProgramsChangeSinceTheReceptionIsLeftAndName
     const QString mensaje = anular(a, QStringLiteral("Articulos devueltos a su precio anterior: 1\r\n"));
     EXPECT_TRUE(mensaje.endsWith(
         QStringLiteral("No se pudo volver a todos los valores previos a la sincronizacion:\r\n- 1 "
-                       "articulos cambiaron despues de esta sincronizacion y quedan como "
-                       "estan: articulo R-2")))
+                       "articulo cambio despues de esta sincronizacion y queda como "
+                       "esta: articulo R-2")))
         << mensaje.toStdString();
     // R-1 and its purchase row are back; R-2 (with its purchase row, as A left it) and R-3 are as the
     // other program left them.
@@ -578,10 +578,10 @@ TEST_F(AnulacionVentanaTest, TwoReceptionsUndoneInEitherOrderGiveBackWhatWasBefo
         if (primeroA) {
             const QString mensaje = anular(a, QStringLiteral("Articulos dados de alta que se borraron: 0"));
             EXPECT_TRUE(mensaje.endsWith(QStringLiteral(
-                "No se pudo volver a todos los valores previos a la sincronizacion:\r\n- 1 articulos "
-                "cambiaron despues de esta sincronizacion y quedan como estan: articulo Y\r\n- 1 "
-                "articulos que dio de alta cambiaron despues de esta sincronizacion y quedan como "
-                "estan: articulo X")))
+                "No se pudo volver a todos los valores previos a la sincronizacion:\r\n- 1 articulo "
+                "cambio despues de esta sincronizacion y queda como esta: articulo Y\r\n- 1 "
+                "articulo que dio de alta cambio despues de esta sincronizacion y queda como "
+                "esta: articulo X")))
                 << mensaje.toStdString();
             EXPECT_EQ(estado(), trasB) << "B's prices and X stay";
             // B's own rows (Y's and X's), then A's that A's undo left: Y's two rows, and X deleted.
@@ -611,10 +611,10 @@ TEST_F(AnulacionVentanaTest, TwoReceptionsUndoneInEitherOrderGiveBackWhatWasBefo
     const int a = lista(QStringLiteral("110"), QString());
     const int b = lista(QStringLiteral("120"), QString());
     // Y is named once, its row with it.
-    anular(a, QStringLiteral("cambiaron despues de esta sincronizacion y quedan como estan: articulo Y"));
+    anular(a, QStringLiteral("cambio despues de esta sincronizacion y queda como esta: articulo Y"));
     lista(QStringLiteral("125"), QString());
     const QStringList trasC = estado();
-    anular(b, QStringLiteral("cambiaron despues de esta sincronizacion y quedan como estan: articulo Y"));
+    anular(b, QStringLiteral("cambio despues de esta sincronizacion y queda como esta: articulo Y"));
     EXPECT_EQ(estado(), trasC);
 }
 
@@ -670,7 +670,7 @@ TEST_F(AnulacionVentanaTest, TheBoxNamesArticlesByTheSuppliersCodeBesideTheirOwn
               QStringLiteral("Sincronizacion %1 anulada.\r\n\r\nArticulos devueltos a su precio anterior: "
                              "2\r\nFilas de listas de precios devueltas: 1\r\nArticulos dados de alta que "
                              "se borraron: 0\r\n\r\nNo se pudo volver a todos los valores previos a la "
-                             "sincronizacion:\r\n- 1 filas de listas de precios que ya no existen: "
+                             "sincronizacion:\r\n- 1 fila de lista de precios que ya no existe: "
                              "articulo %4 (lista 77)\r\n- 2 articulos cambiaron despues de esta "
                              "sincronizacion y quedan como estan: P-1 (articulo %2), articulo %3")
                   .arg(n)
@@ -714,9 +714,9 @@ TEST_F(AnulacionVentanaTest, ACreatedArticleGoesOnlyWhileItIsTheReceptionsAndNot
         QStringLiteral(
             "No se pudo volver a todos los valores previos a la sincronizacion:\r\n- 2 articulos que dio de "
             "alta cambiaron despues de esta sincronizacion y quedan como estan: articulo %1, N-3 (articulo "
-            "%2)\r\n- 1 articulos que "
+            "%2)\r\n- 1 articulo que "
             "dio de alta y que otros datos nombran (movimientos de stock, comprobantes u otra "
-            "sincronizacion), que quedan: N-2 (articulo %3)")
+            "sincronizacion), que queda: N-2 (articulo %3)")
             .arg(numero(creados[0]), numero(creados[2]), numero(creados[1]))))
         << mensaje.toStdString();
     QStringList esperado;
