@@ -140,11 +140,10 @@ TEST_P(AnulacionHuecoDeUnaTablaTest, RowsOfTheLapsedTableThatHoldTheReceptionsVe
                                         "tanto lo que se devolvio o se borro (6)")))
         << mensaje.toStdString();
     EXPECT_TRUE(mensaje.contains(QStringLiteral("(hasta el "))) << mensaje.toStdString();
-    for (const QString& cambiado :
-         {QStringLiteral("cambiaron despues de esta sincronizacion y quedan como estan: "),
-          QStringLiteral("cambio despues de esta sincronizacion y queda como esta: ")})
-        EXPECT_FALSE(mensaje.contains(cambiado + QStringLiteral("K-4 (articulo 4)")))
-            << mensaje.toStdString();
+    // Only K-4, written with a version before the gap, is named as changed since.
+    EXPECT_TRUE(mensaje.contains(QStringLiteral(
+        "- 1 articulo cambio despues de esta sincronizacion y queda como esta: K-4 (articulo 4)\r\n")))
+        << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
     EXPECT_TRUE(RecepcionAnulada(5));
 }
