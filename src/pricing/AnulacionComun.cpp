@@ -52,7 +52,75 @@ void crearVersionesAnulacion()
     cn.errors().restore(antes);
 }
 
+// The kinds of rows given back and named that an undo keeps (see kTablaNombresAnulacion).
+std::vector<std::pair<int, Dejados ResultadoAnulacion::*>> nombresGuardados()
+{
+    return {{1, &ResultadoAnulacion::filasSinActualizaBase},
+            {2, &ResultadoAnulacion::sinComprobar},
+            {3, &ResultadoAnulacion::devueltosSinComprobar}};
+}
+
+const QChar kSeparadorNombres(0x1f);
+
 } // namespace
+
+bool tomarNombresGuardados(int n, ResultadoAnulacion& r, bool& hay, QString& error)
+{
+    ado::BatchResult guardados;
+    if (!correr({QStringLiteral("SELECT Clase, Cuenta, Nombres, Claves FROM ") + kTablaNombresAnulacion +
+                     QStringLiteral(" WHERE Transmision = ?"),
+                 QString()},
+                {ado::Value(n)}, guardados, error))
+        return false;
+    if (!guardados.rows)
+        return true;
+    const auto partes = [](const ado::Value& v) {
+        return v.isNull() || v.toString().isEmpty() ? QStringList() : v.toString().split(kSeparadorNombres);
+    };
+    hay = hay || !guardados.rows->rows.empty();
+    for (const auto& fila : guardados.rows->rows)
+        for (const auto& [clase, lista] : nombresGuardados())
+            if (fila.at(0).toInt64() == clase) {
+                Dejados& d = r.*lista;
+                d.cuenta += static_cast<long>(fila.at(1).toInt64());
+                const QStringList nombres = partes(fila.at(2));
+                const QStringList claves = partes(fila.at(3));
+                for (qsizetype i = 0; i < nombres.size() && d.codigos.size() < Dejados::kNombrados; ++i) {
+                    d.codigos << nombres.at(i);
+                    d.claves << (i < claves.size() ? claves.at(i) : nombres.at(i));
+                }
+            }
+    return true;
+}
+
+bool guardarNombres(int n, const ResultadoAnulacion& r, QString& error)
+{
+    if (!borrarNombresGuardados(n, error))
+        return false;
+    for (const auto& [clase, lista] : nombresGuardados()) {
+        const Dejados& d = r.*lista;
+        if (d.cuenta <= 0)
+            continue;
+        if (!EjecutarSqlAnulacion({QStringLiteral("INSERT INTO ") + kTablaNombresAnulacion +
+                                       QStringLiteral(" (Transmision, Clase, Cuenta, Nombres, Claves) VALUES "
+                                                      "(?, ?, ?, ?, ?)"),
+                                   QString()},
+                                  error,
+                                  {ado::Value(n), ado::Value(clase), ado::Value(static_cast<std::int64_t>(d.cuenta)),
+                                   ado::Value(d.codigos.join(kSeparadorNombres)),
+                                   ado::Value(d.claves.join(kSeparadorNombres))}))
+            return false;
+    }
+    return true;
+}
+
+bool borrarNombresGuardados(int n, QString& error)
+{
+    return EjecutarSqlAnulacion(
+        {QStringLiteral("DELETE FROM ") + kTablaNombresAnulacion + QStringLiteral(" WHERE Transmision = ?"),
+         QString()},
+        error, {ado::Value(n)});
+}
 
 ado::Connection& conexion()
 {
@@ -504,7 +572,7 @@ bool Tramos::paso(QString& error)
 
 bool Tramos::confirmar(QString& error)
 {
-    if (!cerrarVersion(error)) {
+    if ((antesDeConfirmar && !antesDeConfirmar(error)) || !cerrarVersion(error)) {
         deshacer();
         return false;
     }

@@ -69,6 +69,15 @@ int filasPorPaso();
 // The versions the undos took for their own writes, each with the reception it undid (the embedded
 // database's).
 inline const QString kTablaVersionesAnulacion = QStringLiteral("V_AV_AzeciosVersionesAnulacion");
+// What an undo named among the rows it gave back: once given back they hold their copies and nothing
+// finds them again, so an undo stopped part way keeps, for its reception, what its committed stretches
+// named (each kind's count and first names), and the undo that completes it names them too. Gone when
+// the reception is marked undone.
+inline const QString kTablaNombresAnulacion = QStringLiteral("V_AV_AzeciosAnulacionNombres");
+// `hay`: whether any was kept.
+bool tomarNombresGuardados(int n, ResultadoAnulacion& r, bool& hay, QString& error);
+bool guardarNombres(int n, const ResultadoAnulacion& r, QString& error);
+bool borrarNombresGuardados(int n, QString& error);
 // The later receptions that copied a step's articles (a reception made before the versions).
 inline const QString kTablaSiguientes = QStringLiteral("#AnulacionSiguiente");
 inline const QString kTablaSiguientesSqlite = QStringLiteral("temp.\"#AnulacionSiguiente\"");
@@ -242,6 +251,8 @@ public:
     bool confirmado() const { return m_confirmado; }
     // Called after each commit: what the undo had done up to there stays.
     std::function<void()> alConfirmar;
+    // Called before each commit, inside the stretch: what the undo keeps with what it wrote.
+    std::function<bool(QString&)> antesDeConfirmar;
     // The version the stretch's own writes get from here on (0 where the database keeps none): a
     // number nobody else holds, so that what the undo writes is told from what others wrote. Taken
     // before the stretch's first write that needs it.
@@ -289,6 +300,13 @@ struct Anulacion {
             r.filasGrabadas = r.filas;
             r.creadosGrabados = r.creados;
         };
+        // Only once there is something to keep (or something kept to replace): an undo that names
+        // nothing of that kind writes nothing more.
+        tramos.antesDeConfirmar = [this](QString& error) {
+            nombresGuardados = nombresGuardados || r.filasSinActualizaBase.cuenta > 0 ||
+                               r.sinComprobar.cuenta > 0 || r.devueltosSinComprobar.cuenta > 0;
+            return !nombresGuardados || guardarNombres(n, r, error);
+        };
     }
     Anulacion(const Anulacion&) = delete;
     Anulacion& operator=(const Anulacion&) = delete;
@@ -309,6 +327,8 @@ struct Anulacion {
     Tramos tramos;
     QuienesNombran nombran;
     bool conTurno = false;
+    // A record of names is kept for the reception (see kTablaNombresAnulacion).
+    bool nombresGuardados = false;
     // What the reception left: copies, history rows of price changes, created articles, and its
     // record of versions (on the embedded database).
     bool copias = false;

@@ -349,10 +349,13 @@ bool nadaHecho(const Anulacion& a)
     const ResultadoAnulacion& r = a.r;
     const long hechas = r.articulos + r.filas + r.borradores + r.borradoresQuitados + r.creados + r.fechas +
                         r.filasDeLaRecepcion + r.borradoresCambiados + r.completadas;
+    // What an earlier part of the undo, stopped, named among the rows it gave back is said with the
+    // mark.
     const long dejadas = r.articulosCambiados.cuenta + r.articulosDurante.cuenta + r.filasCambiadas.cuenta +
                          r.borradoresDejados.cuenta + r.creadosCambiados.cuenta + r.creadosNombrados.cuenta +
                          r.creadosDeOtra + r.dejadosSinComprobar.cuenta + r.articulosReinsertados.cuenta +
-                         r.filasReinsertadas.cuenta;
+                         r.filasReinsertadas.cuenta + r.filasSinActualizaBase.cuenta + r.sinComprobar.cuenta +
+                         r.devueltosSinComprobar.cuenta;
     return hechas == 0 && dejadas == 0 && !a.altas && !a.cambios;
 }
 
@@ -369,6 +372,10 @@ ResultadoAnulacion marcar(Anulacion& a, const QString& marca)
                                                 (SELECT 1 FROM V_AV_AzeciosAnuladas WHERE Transmision = ?))"),
             a.error, {ado::Value(a.n), ado::Value(gUsuarioSistema.trimmed().left(50)), ado::Value(a.n)}))
         return fallar(a, QStringLiteral("No se pudo marcar la sincronizacion como anulada: ") + a.error);
+    // Marked, it keeps no names: the message says them all now.
+    a.tramos.antesDeConfirmar = [&a](QString& error) {
+        return !a.nombresGuardados || borrarNombresGuardados(a.n, error);
+    };
     if (!a.tramos.confirmar(a.error))
         return fallar(a);
     SoltarTurnoAnulacion(a.n);
@@ -412,7 +419,8 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
         SoltarTurnoAnulacion(n);
         return yaAnulada(n);
     }
-    if (!leerQueDejo(a))
+    // What earlier parts of this undo, stopped, named among the rows they gave back.
+    if (!tomarNombresGuardados(n, a.r, a.nombresGuardados, a.error) || !leerQueDejo(a))
         return fallar(a);
     if (!a.copias && !a.cambios && !a.altas)
         return nadaQueAnular(a);

@@ -875,6 +875,29 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
                     QStringLiteral(" Y ON Y.IdFila = ") + fila + QStringLiteral(".ID WHERE ") + copias,
                 paso))
         return false;
+    // The purchase rows named for an ActualizaBase no copy kept: those this step gave back from its
+    // own copies (nombrarSinActualizaBase), then those each earlier copy it goes down to leaves so.
+    const QString sinActualizaBase = QStringLiteral("temp.\"#AnulacionCadenaSinActualizaBase\"");
+    if (c == Clase::Fila &&
+        (!nativa(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionCadenaSinActualizaBase\" (IdFila "
+                                "INTEGER PRIMARY KEY)")) ||
+         !nativa(QStringLiteral("DELETE FROM ") + sinActualizaBase) ||
+         !nativa(QStringLiteral("INSERT INTO ") + sinActualizaBase + QStringLiteral(R"( (IdFila)
+                SELECT X.IdFila FROM %1 X
+                JOIN V_AV_AzeciosSnapshot S ON S.Transmision = %2 AND S.IdArticulo = X.IdArticulo
+                    AND S.IdLista = X.IdLista AND S.TipoLista = X.TipoLista
+                WHERE S.TipoLista = 'C' AND S.ActualizaBase IS NULL
+                  AND NOT EXISTS (SELECT 1 FROM %3 Y WHERE Y.IdFila = X.IdFila))")
+                                                                                 .arg(kCadena, num(n), kYaEstaban))))
+        return false;
+    // Those an earlier copy just written left with the 1 a run sets, not named yet.
+    const QString nuevasSinActualizaBase =
+        QStringLiteral(" FROM ") + kCadena +
+        QStringLiteral(" X JOIN V_AV_AzeciosSnapshot S ON S.Transmision = X.Previa AND S.IdArticulo = "
+                       "X.IdArticulo AND S.IdLista = X.IdLista AND S.TipoLista = X.TipoLista JOIN V_MA_PRECIOS "
+                       "P ON P.ID = X.IdFila WHERE S.TipoLista = 'C' AND S.ActualizaBase IS NULL AND "
+                       "P.ACTUALIZABASE = 1 AND NOT EXISTS (SELECT 1 FROM ") +
+        sinActualizaBase + QStringLiteral(" Y WHERE Y.IdFila = X.IdFila)");
     Pares registro = paresRegistro(c, fila, true);
     for (int nivel = 0; nivel < 1000; ++nivel) {
         // The latest earlier reception that recorded writing the row, while undone and its record
@@ -952,11 +975,61 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
             !nativa(QStringLiteral(R"(
                 INSERT OR REPLACE INTO %1 (Fila, IdFila, IdArticulo, IdLista, TipoLista, Desde)
                 SELECT X.IdFila * 4 + %2, X.IdFila, X.IdArticulo, X.IdLista, X.TipoLista, X.Previa FROM %3 X)")
-                        .arg(kEscritas, num(claseDeVersion(c)), kCadena)) ||
-            !nativa(QStringLiteral("UPDATE %1 SET Hasta = Previa, Previa = NULL").arg(kCadena)))
+                        .arg(kEscritas, num(claseDeVersion(c)), kCadena)))
+            return false;
+        if (c == Clase::Fila) {
+            long nuevas = 0;
+            if (!leerCuentas(soloSqlite(QStringLiteral("SELECT COUNT(*)") + nuevasSinActualizaBase), {},
+                             {&nuevas}, error))
+                return false;
+            if (nuevas > 0 &&
+                (!nombrar(soloSqlite(QStringLiteral("SELECT X.IdArticulo, X.IdLista, ") +
+                                     proveedorDe(QStringLiteral("X.IdArticulo"),
+                                                 QStringLiteral("P.IDARTICULOPROVEEDOR")) +
+                                     nuevasSinActualizaBase +
+                                     QStringLiteral(" ORDER BY X.IdArticulo, X.IdLista LIMIT ") +
+                                     num(Dejados::kNombrados)),
+                          {}, true, r.filasSinActualizaBase, error) ||
+                 !nativa(QStringLiteral("INSERT OR IGNORE INTO ") + sinActualizaBase +
+                         QStringLiteral(" (IdFila) SELECT X.IdFila") + nuevasSinActualizaBase)))
+                return false;
+            r.filasSinActualizaBase.cuenta += nuevas;
+        }
+        if (!nativa(QStringLiteral("UPDATE %1 SET Hasta = Previa, Previa = NULL").arg(kCadena)))
             return false;
     }
     return true;
+}
+
+// The step's purchase rows that go back whose copy kept no ActualizaBase (a copy of a program that
+// did not keep it) and that hold the 1 a run sets: the write back leaves it, what they held before the
+// reception cannot be told, and they are named. Read before the step's writes.
+bool nombrarSinActualizaBase(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& r,
+                             QString& error)
+{
+    const auto sql = [&](bool sqlite, bool cuenta) {
+        const QString desde =
+            QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON ") + claveDeFila(false) +
+            QStringLiteral(" WHERE ") + copiaDeFila(n) +
+            QStringLiteral(" AND S.TipoLista = 'C' AND S.ActualizaBase IS NULL AND P.ACTUALIZABASE = 1 AND ") +
+            filaDelArticuloDifiere(n, sqlite) + QStringLiteral(" AND ") + libre(n, Clase::Fila, sqlite);
+        if (cuenta)
+            return QStringLiteral("SELECT COUNT(*)") + desde;
+        return QStringLiteral("SELECT ") +
+               (sqlite ? QString() : QStringLiteral("TOP ") + num(Dejados::kNombrados) + QLatin1Char(' ')) +
+               QStringLiteral("S.IdArticulo, S.IdLista, ") +
+               proveedorDe(QStringLiteral("P.IDARTICULO"), QStringLiteral("P.IDARTICULOPROVEEDOR")) + desde +
+               QStringLiteral(" ORDER BY S.IdArticulo, S.IdLista") +
+               (sqlite ? QStringLiteral(" LIMIT ") + num(Dejados::kNombrados) : QString());
+    };
+    long cuenta = 0;
+    if (!leerCuentas({sql(false, true), sql(true, true)}, paso, {&cuenta}, error))
+        return false;
+    if (cuenta == 0)
+        return true;
+    r.filasSinActualizaBase.cuenta += cuenta;
+    return r.filasSinActualizaBase.codigos.size() >= Dejados::kNombrados ||
+           nombrar({sql(false, false), sql(true, false)}, paso, true, r.filasSinActualizaBase, error);
 }
 
 // The copies of one kind of a step of a reception made before the versions: counted, those nothing
@@ -1046,6 +1119,8 @@ bool restaurarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
         (c == Clase::Articulo ? r.articulosSinRestaurar
          : c == Clase::Fila   ? r.filasSinRestaurar
                               : r.borradoresSinRestaurar) += copias - presentes;
+        if (c == Clase::Fila && !tipoNulo && !nombrarSinActualizaBase(n, paso, r, error))
+            return false;
         if (devolver == 0)
             continue;
         r.sinComprobar.cuenta += devolver;

@@ -630,6 +630,10 @@ void crearTablaPropia(const QString& tabla, const QString& lote,
                            "(Transmision, Version)"));
         cn.executeNative(QStringLiteral("CREATE INDEX IX_V_AV_AzeciosTramos_Articulo ON V_AV_AzeciosTramos "
                                         "(ArticuloHasta, ArticuloDesde)"));
+    } else if (tabla == QLatin1String("V_AV_AzeciosAnulacionNombres")) {
+        cn.executeNative(QStringLiteral(
+            "CREATE TABLE V_AV_AzeciosAnulacionNombres (Transmision int NOT NULL, Clase int NOT NULL, Cuenta "
+            "int NOT NULL, Nombres TEXT NULL, Claves TEXT NULL, PRIMARY KEY (Transmision, Clase))"));
     } else if (tabla == QLatin1String("V_AV_AzeciosAjenos")) {
         cn.executeNative(
             QStringLiteral("CREATE TABLE V_AV_AzeciosAjenos (Fila INTEGER NOT NULL, Transmision int NOT "
@@ -681,6 +685,8 @@ void CrearTablaSnapshot()
     crearTablaPropia(QStringLiteral("V_AV_AzeciosAnuladas"), SentenciaCrearTablaAnuladas(), existentes);
     crearTablaPropia(QStringLiteral("V_AV_AzeciosTramos"), SentenciaCrearTablaTramos(), existentes);
     crearTablaPropia(QStringLiteral("V_AV_AzeciosAjenos"), SentenciaCrearTablaAjenos(), existentes);
+    crearTablaPropia(QStringLiteral("V_AV_AzeciosAnulacionNombres"), SentenciaCrearTablaNombresAnulacion(),
+                     existentes);
 }
 
 QString SentenciaSnapshotArticulo(int Transmision, const QString& IdArticulo)
@@ -957,6 +963,17 @@ QString SentenciaCrearTablaGrabados()
             "DF_V_AV_AzeciosGrabados_Ajeno DEFAULT (0), Quedo BIT NOT NULL CONSTRAINT "
             "DF_V_AV_AzeciosGrabados_Quedo DEFAULT (0), CONSTRAINT PK_V_AV_AzeciosGrabados PRIMARY KEY "
             "(IdArticulo, IdLista, TipoLista, Transmision))"),
+        QStringLiteral("END")}
+        .join(kCrLf);
+}
+
+QString SentenciaCrearTablaNombresAnulacion()
+{
+    return QStringList{
+        QStringLiteral("IF OBJECT_ID('dbo.V_AV_AzeciosAnulacionNombres','U') IS NULL"), QStringLiteral("BEGIN"),
+        QStringLiteral(" CREATE TABLE dbo.V_AV_AzeciosAnulacionNombres (Transmision INT NOT NULL, Clase INT "
+                       "NOT NULL, Cuenta INT NOT NULL, Nombres NVARCHAR(MAX) NULL, Claves NVARCHAR(MAX) NULL, "
+                       "CONSTRAINT PK_V_AV_AzeciosAnulacionNombres PRIMARY KEY (Transmision, Clase))"),
         QStringLiteral("END")}
         .join(kCrLf);
 }

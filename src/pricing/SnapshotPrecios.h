@@ -113,6 +113,8 @@ QString SentenciaCrearTablaAjenos();
 QString SentenciaCrearTablaGrabados();
 // The receptions this program undid, by number: the undo's own record of its mark.
 QString SentenciaCrearTablaAnuladas();
+// What an undo not completed yet named among the rows it gave back, by reception and kind.
+QString SentenciaCrearTablaNombresAnulacion();
 
 // Whether a reception can record what it writes here (VersionesDisponibles): a run that cannot goes
 // on without, and its undo keeps to the copies alone.

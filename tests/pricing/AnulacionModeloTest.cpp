@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <optional>
@@ -288,6 +289,27 @@ bool nombrado(const QString& mensaje, const QString& codigo)
     const QRegularExpression re(QStringLiteral("articulo ") + QRegularExpression::escape(codigo.trimmed()) +
                                 QStringLiteral("(?=[,)\\r]| \\(| y |$)"));
     return re.match(mensaje).hasMatch();
+}
+
+// The row `obtenido` holds what `esperado` holds but for ActualizaBase, which is 1.
+bool soloActualizaBase(const Fila& esperado, const Fila& obtenido)
+{
+    if (!esperado || !obtenido)
+        return false;
+    const auto sinActualizaBase = [](const QString& fila, QString& valor) {
+        QStringList resto;
+        for (const QString& columna : fila.split(QLatin1Char('|'))) {
+            if (columna.startsWith(QLatin1String("ACTUALIZABASE=")))
+                valor = columna.mid(14);
+            else
+                resto << columna;
+        }
+        return resto;
+    };
+    QString antes;
+    QString ahora;
+    return sinActualizaBase(*esperado, antes) == sinActualizaBase(*obtenido, ahora) &&
+           ahora == QLatin1String("1") && antes != ahora;
 }
 
 // The rows the message leaves unnamed, past its first ten of a kind ("... y 4 mas").
@@ -588,6 +610,28 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
     const auto anular = [&](int w, int parar) {
         const int n = modelo.escritores[static_cast<std::size_t>(w)].recepcion;
         const Estado antes = leerEstado(otro);
+        // The purchase rows a copy of this reception or an earlier one took without their ActualizaBase
+        // (an older build's copy, one the undo may go down to): what they held before it cannot be
+        // told. A table no run of this version opened yet has no such column.
+        std::set<QString> sinActualizaBase;
+        {
+            ado::Recordset columna;
+            columna.open(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('V_AV_AzeciosSnapshot') WHERE "
+                                        "name = 'ActualizaBase'"),
+                         otro);
+            const bool guarda = columna.isOpen() && !columna.eof() && columna.value(0).toInt64() > 0;
+            ado::Recordset rs;
+            rs.open(QStringLiteral("SELECT IdArticulo, IdLista, TipoLista FROM V_AV_AzeciosSnapshot WHERE "
+                                   "Transmision <= %1 AND TipoLista = 'C'%2")
+                        .arg(n)
+                        .arg(guarda ? QStringLiteral(" AND ActualizaBase IS NULL") : QString()),
+                    otro);
+            for (; rs.isOpen() && !rs.eof(); rs.moveNext())
+                sinActualizaBase.insert(clave(QStringLiteral("P"), {TextoCampo(rs.value(0)),
+                                                                    TextoCampo(rs.value(1)),
+                                                                    TextoCampo(rs.value(2))}));
+            otro.errors().clear();
+        }
         int vistos = 0;
         pricing::FijarFilasPorPasoAnulacion(parar > 0 ? 1 : caso.azarEntre(0, 1) * 2);
         const pricing::ResultadoAnulacion r = pricing::AnularRecepcion(
@@ -647,6 +691,17 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
             }
             for (const QString& c : caso.nombradosCliente)
                 motivo = motivo || c.trimmed().compare(codigo.trimmed(), Qt::CaseInsensitive) == 0;
+            // A purchase row whose ActualizaBase the copy did not keep, named as such.
+            if (!motivo && sinActualizaBase.count(k)) {
+                const auto aceptables = modelo.aceptables(k);
+                const bool soloEsa = std::any_of(aceptables.begin(), aceptables.end(),
+                                                 [&a](const Fila& f) { return soloActualizaBase(f, a); });
+                for (const QString& linea : mensaje.split(QStringLiteral("\r\n")))
+                    motivo = motivo ||
+                             (soloEsa && linea.contains(QStringLiteral("ActualizaBase en 1")) &&
+                              (nombrado(linea, codigo) ||
+                               linea.contains(QRegularExpression(QStringLiteral(" y \\d+ mas$")))));
+            }
             // A price-list row the reception added to an article that was there before: counted.
             const bool agregada =
                 k.startsWith(QLatin1String("P ")) && agregadas && !modelo.antesDe(k, w).has_value();
@@ -684,6 +739,10 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
             QStringList quedaron;
             for (const QString& x : u) {
                 vistas.insert(x);
+                // A row someone deleted since cannot go back: the message says it no longer exists,
+                // and its article goes back without it.
+                if (!filaDe(antes, x) && !filaDe(despues, x))
+                    continue;
                 const bool tocada = filaDe(antes, x) != filaDe(despues, x);
                 cambio = cambio || tocada;
                 if (!tocada && modelo.ultimoPaso(x, w) != kNunca &&

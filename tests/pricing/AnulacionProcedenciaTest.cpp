@@ -324,25 +324,63 @@ TEST_P(ActualizaBaseTest, EveryColumnTheReceptionChangedGoesBack)
 
 // The same reception, its copies as a program that kept no ActualizaBase took them: the purchase
 // rows keep the 1 the run set, and the message names them instead of saying "exactamente".
+// The purchase rows whose ActualizaBase the copies did not keep (this version's copies emptied of it,
+// or an older program's on a database without versions) keep the 1 the run set and are named, on
+// both roads, also when the undo was stopped after its first step and completed by another: the rows
+// the stopped part gave back are named by the undo that completes it.
 TEST_F(AnulacionProcedenciaTest, APurchaseRowsActualizaBaseACopyDidNotKeepIsNamed)
 {
-    articulos();
-    recepcionPropia(2, {1, 2, 3}, kEscriturasRecepcion);
-    base.execNative(QStringLiteral("UPDATE V_AV_AzeciosSnapshot SET ActualizaBase = NULL"));
-
-    QString mensaje;
-    const ResultadoAnulacion r = anular(2, mensaje);
-    SCOPED_TRACE(mensaje.toStdString());
-    EXPECT_EQ(r.filasSinActualizaBase.ordenados(),
-              (QStringList{QStringLiteral("K-1 (articulo 1, lista 10)"),
-                           QStringLiteral("K-2 (articulo 2, lista 10)"),
-                           QStringLiteral("K-3 (articulo 3, lista 10)")}));
-    EXPECT_TRUE(
-        mensaje.contains(QStringLiteral("3 filas de listas de compra quedan con ActualizaBase en 1")));
-    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
-    EXPECT_EQ(
-        base.lines(QStringLiteral("SELECT ActualizaBase, COSTO FROM V_MA_PRECIOS WHERE TIPOLISTA = 'C'")),
-        (QStringList{QStringLiteral("1|100"), QStringLiteral("1|100"), QStringLiteral("1|100")}));
+    const struct {
+        const char* caso;
+        bool conVersiones;
+        bool detenida;
+    } casos[] = {
+        {"con versiones", true, false},
+        {"con versiones, detenida y completada", true, true},
+        {"sin versiones", false, false},
+        {"sin versiones, detenida y completada", false, true},
+    };
+    int n = 1;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        ++n;
+        base.execNative(QStringLiteral("DELETE FROM V_MA_ARTICULOS"));
+        base.execNative(QStringLiteral("DELETE FROM V_MA_PRECIOS"));
+        base.execNative(QStringLiteral("DELETE FROM V_AV_AzeciosSnapshot"));
+        if (!c.conVersiones)
+            sinVersiones();
+        articulos();
+        if (c.conVersiones) {
+            recepcionPropia(n, {1, 2, 3}, kEscriturasRecepcion);
+            base.execNative(QStringLiteral("UPDATE V_AV_AzeciosSnapshot SET ActualizaBase = NULL"));
+        } else {
+            recepcionAnterior(n, {1, 2, 3}, kEscriturasRecepcion);
+        }
+        if (c.detenida) {
+            FijarFilasPorPasoAnulacion(1);
+            int pasos = 0;
+            const ResultadoAnulacion parte = AnularRecepcion(n, QStringLiteral("COSTO"),
+                                                             [&pasos](long, long) { return ++pasos < 2; });
+            ASSERT_TRUE(parte.cancelada) << parte.error.toStdString();
+            EXPECT_GE(base.count(QStringLiteral("V_AV_AzeciosAnulacionNombres")), 1);
+        }
+        QString mensaje;
+        const ResultadoAnulacion r = anular(n, mensaje);
+        FijarFilasPorPasoAnulacion(0);
+        SCOPED_TRACE(mensaje.toStdString());
+        EXPECT_EQ(r.filasSinActualizaBase.ordenados(),
+                  (QStringList{QStringLiteral("K-1 (articulo 1, lista 10)"),
+                               QStringLiteral("K-2 (articulo 2, lista 10)"),
+                               QStringLiteral("K-3 (articulo 3, lista 10)")}));
+        EXPECT_TRUE(
+            mensaje.contains(QStringLiteral("3 filas de listas de compra quedan con ActualizaBase en 1")));
+        EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
+        EXPECT_EQ(
+            base.lines(QStringLiteral("SELECT ActualizaBase, COSTO FROM V_MA_PRECIOS WHERE TIPOLISTA = 'C'")),
+            (QStringList{QStringLiteral("1|100"), QStringLiteral("1|100"), QStringLiteral("1|100")}));
+        // Marked undone, the reception keeps no names.
+        EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosAnulacionNombres")), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Caminos, ActualizaBaseTest, ::testing::Values(true, false), [](const auto& info) {

@@ -549,8 +549,15 @@ TEST_F(AnulacionRecepcionTest, AFailureStopsTheUndoInItsStretchAndAnotherUndoCom
     EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("COSTO = 999")), 0);
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO = '%1'").arg(id(900))),
               0);
-    EXPECT_TRUE(MensajeAnulacion(5, r).endsWith(
-        QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")));
+    // What the stretches committed before each failure gave back is named by the undo that completes
+    // it, as by one that never failed: nothing told whether another program wrote those rows.
+    const QString mensaje = MensajeAnulacion(5, r);
+    EXPECT_TRUE(mensaje.endsWith(QStringLiteral("lo que se devolvio o se borro (88): articulo 1, articulo 2, "
+                                                "articulo 3, articulo 4, articulo 5, articulo 6, articulo 7, "
+                                                "articulo 8, articulo 9, articulo 10 y 78 mas")))
+        << mensaje.toStdString();
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
+    EXPECT_EQ(base.count(QStringLiteral("V_AV_AzeciosAnulacionNombres")), 0);
 }
 
 TEST_F(AnulacionRecepcionTest, RunnersTakeOnlyClassZeroOneAsInformation)
