@@ -106,7 +106,8 @@ bool guardarNombres(int n, const ResultadoAnulacion& r, QString& error)
                                                       "(?, ?, ?, ?, ?)"),
                                    QString()},
                                   error,
-                                  {ado::Value(n), ado::Value(clase), ado::Value(static_cast<std::int64_t>(d.cuenta)),
+                                  {ado::Value(n), ado::Value(clase),
+                                   ado::Value(static_cast<std::int64_t>(d.cuenta)),
                                    ado::Value(d.codigos.join(kSeparadorNombres)),
                                    ado::Value(d.claves.join(kSeparadorNombres))}))
             return false;

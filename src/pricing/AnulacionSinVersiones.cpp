@@ -879,24 +879,27 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
     // own copies (nombrarSinActualizaBase), then those each earlier copy it goes down to leaves so.
     const QString sinActualizaBase = QStringLiteral("temp.\"#AnulacionCadenaSinActualizaBase\"");
     if (c == Clase::Fila &&
-        (!nativa(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionCadenaSinActualizaBase\" (IdFila "
-                                "INTEGER PRIMARY KEY)")) ||
+        (!nativa(
+             QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionCadenaSinActualizaBase\" (IdFila "
+                            "INTEGER PRIMARY KEY)")) ||
          !nativa(QStringLiteral("DELETE FROM ") + sinActualizaBase) ||
-         !nativa(QStringLiteral("INSERT INTO ") + sinActualizaBase + QStringLiteral(R"( (IdFila)
+         !nativa(QStringLiteral("INSERT INTO ") + sinActualizaBase +
+                 QStringLiteral(R"( (IdFila)
                 SELECT X.IdFila FROM %1 X
                 JOIN V_AV_AzeciosSnapshot S ON S.Transmision = %2 AND S.IdArticulo = X.IdArticulo
                     AND S.IdLista = X.IdLista AND S.TipoLista = X.TipoLista
                 WHERE S.TipoLista = 'C' AND S.ActualizaBase IS NULL
                   AND NOT EXISTS (SELECT 1 FROM %3 Y WHERE Y.IdFila = X.IdFila))")
-                                                                                 .arg(kCadena, num(n), kYaEstaban))))
+                     .arg(kCadena, num(n), kYaEstaban))))
         return false;
     // Those an earlier copy just written left with the 1 a run sets, not named yet.
     const QString nuevasSinActualizaBase =
         QStringLiteral(" FROM ") + kCadena +
-        QStringLiteral(" X JOIN V_AV_AzeciosSnapshot S ON S.Transmision = X.Previa AND S.IdArticulo = "
-                       "X.IdArticulo AND S.IdLista = X.IdLista AND S.TipoLista = X.TipoLista JOIN V_MA_PRECIOS "
-                       "P ON P.ID = X.IdFila WHERE S.TipoLista = 'C' AND S.ActualizaBase IS NULL AND "
-                       "P.ACTUALIZABASE = 1 AND NOT EXISTS (SELECT 1 FROM ") +
+        QStringLiteral(
+            " X JOIN V_AV_AzeciosSnapshot S ON S.Transmision = X.Previa AND S.IdArticulo = "
+            "X.IdArticulo AND S.IdLista = X.IdLista AND S.TipoLista = X.TipoLista JOIN V_MA_PRECIOS "
+            "P ON P.ID = X.IdFila WHERE S.TipoLista = 'C' AND S.ActualizaBase IS NULL AND "
+            "P.ACTUALIZABASE = 1 AND NOT EXISTS (SELECT 1 FROM ") +
         sinActualizaBase + QStringLiteral(" Y WHERE Y.IdFila = X.IdFila)");
     Pares registro = paresRegistro(c, fila, true);
     for (int nivel = 0; nivel < 1000; ++nivel) {
@@ -1011,7 +1014,8 @@ bool nombrarSinActualizaBase(int n, const std::vector<ado::Value>& paso, Resulta
         const QString desde =
             QStringLiteral(" FROM V_AV_AzeciosSnapshot S JOIN V_MA_PRECIOS P ON ") + claveDeFila(false) +
             QStringLiteral(" WHERE ") + copiaDeFila(n) +
-            QStringLiteral(" AND S.TipoLista = 'C' AND S.ActualizaBase IS NULL AND P.ACTUALIZABASE = 1 AND ") +
+            QStringLiteral(
+                " AND S.TipoLista = 'C' AND S.ActualizaBase IS NULL AND P.ACTUALIZABASE = 1 AND ") +
             filaDelArticuloDifiere(n, sqlite) + QStringLiteral(" AND ") + libre(n, Clase::Fila, sqlite);
         if (cuenta)
             return QStringLiteral("SELECT COUNT(*)") + desde;

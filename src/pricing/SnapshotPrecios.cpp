@@ -970,10 +970,12 @@ QString SentenciaCrearTablaGrabados()
 QString SentenciaCrearTablaNombresAnulacion()
 {
     return QStringList{
-        QStringLiteral("IF OBJECT_ID('dbo.V_AV_AzeciosAnulacionNombres','U') IS NULL"), QStringLiteral("BEGIN"),
-        QStringLiteral(" CREATE TABLE dbo.V_AV_AzeciosAnulacionNombres (Transmision INT NOT NULL, Clase INT "
-                       "NOT NULL, Cuenta INT NOT NULL, Nombres NVARCHAR(MAX) NULL, Claves NVARCHAR(MAX) NULL, "
-                       "CONSTRAINT PK_V_AV_AzeciosAnulacionNombres PRIMARY KEY (Transmision, Clase))"),
+        QStringLiteral("IF OBJECT_ID('dbo.V_AV_AzeciosAnulacionNombres','U') IS NULL"),
+        QStringLiteral("BEGIN"),
+        QStringLiteral(
+            " CREATE TABLE dbo.V_AV_AzeciosAnulacionNombres (Transmision INT NOT NULL, Clase INT "
+            "NOT NULL, Cuenta INT NOT NULL, Nombres NVARCHAR(MAX) NULL, Claves NVARCHAR(MAX) NULL, "
+            "CONSTRAINT PK_V_AV_AzeciosAnulacionNombres PRIMARY KEY (Transmision, Clase))"),
         QStringLiteral("END")}
         .join(kCrLf);
 }

@@ -616,9 +616,10 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
         std::set<QString> sinActualizaBase;
         {
             ado::Recordset columna;
-            columna.open(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('V_AV_AzeciosSnapshot') WHERE "
-                                        "name = 'ActualizaBase'"),
-                         otro);
+            columna.open(
+                QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('V_AV_AzeciosSnapshot') WHERE "
+                               "name = 'ActualizaBase'"),
+                otro);
             const bool guarda = columna.isOpen() && !columna.eof() && columna.value(0).toInt64() > 0;
             ado::Recordset rs;
             rs.open(QStringLiteral("SELECT IdArticulo, IdLista, TipoLista FROM V_AV_AzeciosSnapshot WHERE "
@@ -627,9 +628,9 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
                         .arg(guarda ? QStringLiteral(" AND ActualizaBase IS NULL") : QString()),
                     otro);
             for (; rs.isOpen() && !rs.eof(); rs.moveNext())
-                sinActualizaBase.insert(clave(QStringLiteral("P"), {TextoCampo(rs.value(0)),
-                                                                    TextoCampo(rs.value(1)),
-                                                                    TextoCampo(rs.value(2))}));
+                sinActualizaBase.insert(
+                    clave(QStringLiteral("P"),
+                          {TextoCampo(rs.value(0)), TextoCampo(rs.value(1)), TextoCampo(rs.value(2))}));
             otro.errors().clear();
         }
         int vistos = 0;
@@ -697,10 +698,9 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
                 const bool soloEsa = std::any_of(aceptables.begin(), aceptables.end(),
                                                  [&a](const Fila& f) { return soloActualizaBase(f, a); });
                 for (const QString& linea : mensaje.split(QStringLiteral("\r\n")))
-                    motivo = motivo ||
-                             (soloEsa && linea.contains(QStringLiteral("ActualizaBase en 1")) &&
-                              (nombrado(linea, codigo) ||
-                               linea.contains(QRegularExpression(QStringLiteral(" y \\d+ mas$")))));
+                    motivo = motivo || (soloEsa && linea.contains(QStringLiteral("ActualizaBase en 1")) &&
+                                        (nombrado(linea, codigo) ||
+                                         linea.contains(QRegularExpression(QStringLiteral(" y \\d+ mas$")))));
             }
             // A price-list row the reception added to an article that was there before: counted.
             const bool agregada =

@@ -359,8 +359,8 @@ TEST_F(AnulacionProcedenciaTest, APurchaseRowsActualizaBaseACopyDidNotKeepIsName
         if (c.detenida) {
             FijarFilasPorPasoAnulacion(1);
             int pasos = 0;
-            const ResultadoAnulacion parte = AnularRecepcion(n, QStringLiteral("COSTO"),
-                                                             [&pasos](long, long) { return ++pasos < 2; });
+            const ResultadoAnulacion parte =
+                AnularRecepcion(n, QStringLiteral("COSTO"), [&pasos](long, long) { return ++pasos < 2; });
             ASSERT_TRUE(parte.cancelada) << parte.error.toStdString();
             EXPECT_GE(base.count(QStringLiteral("V_AV_AzeciosAnulacionNombres")), 1);
         }
