@@ -304,6 +304,12 @@ QString recepcionPreviaDe(const QString& x)
 // whether any copy could be followed (when not, no row counts as completed, Previa or Alta). The
 // first level's Anterior by the version is the one clasificarPaso gave. `paso`: the step's range of
 // article codes.
+// A row the reception copied and did not write ('I': it holds the version it had then) is followed
+// the same way: an undone reception wrote it last, and its undo left it for this reception's (with
+// the article this one wrote), so it goes down with its article to what stood before both ('D' once
+// it reached a level, or the undone reception that created it, for an article). Not where its unit
+// stays (a row of it written since, or inserted again) nor where a gap of the versions came after
+// the reception on its table: there the version it holds does not tell that nobody wrote it since.
 bool seguirCopias(int n, const std::vector<ado::Value>& paso, bool& seguidas, QString& error)
 {
     // A copy made while its row had no version of a reception's stretch: none yet (before the
@@ -323,7 +329,7 @@ bool seguirCopias(int n, const std::vector<ado::Value>& paso, bool& seguidas, QS
     if (!leerValor(soloSqlite(QStringLiteral(R"(
             SELECT CASE WHEN EXISTS (SELECT 1 FROM %3) THEN
                    EXISTS (SELECT 1 FROM %1 X
-                           WHERE X.Estado = 'D'
+                           WHERE (X.Estado = 'D' OR X.Estado = 'I' AND X.Actual IS X.Version)
                              AND (X.Anterior IS NOT NULL
                                   OR %2 AND X.Clase IN (1, 2)
                                      AND EXISTS (SELECT 1 FROM %3 Z
@@ -337,14 +343,29 @@ bool seguirCopias(int n, const std::vector<ado::Value>& paso, bool& seguidas, QS
     if (hay.toInt64() == 0)
         return true;
     seguidas = true;
+    // The rows copied and not written that are followed: those that hold their copy's version (not
+    // those a later reception wrote since), of units that go back, on tables no gap covers since.
+    if (!EjecutarSqlAnulacion(
+            soloSqlite(QStringLiteral(R"(
+                UPDATE %1 AS X SET Sigue = 0
+                WHERE X.Estado = 'I'
+                  AND (X.Actual IS NOT X.Version
+                       OR X.Clase IN (1, 2)
+                          AND EXISTS (SELECT 1 FROM %1 J WHERE J.IdArticulo = X.IdArticulo AND J.Clase IN (1, 2)
+                                      AND (J.Ajeno = 1 OR J.Estado IN ('Q', 'R', 'U', 'H')))
+                       OR EXISTS (SELECT 1 FROM %2 H WHERE %3)))")
+                           .arg(kPaso, kTablaHuecosVersiones,
+                                HuecoDespuesDe(QStringLiteral("?"), QStringLiteral("X.Clase")))),
+            error, {ado::Value(n)}))
+        return false;
     // The receptions the rows of a level go down to that copied none of the step's codes (those that
     // created them, most often): such a row has no copy there, sought through the same index, and
     // ends there (Alta) without its own seek.
     const auto sinCopiasEnElPaso = [&]() {
         ado::BatchResult anteriores;
         if (!correr(
-                soloSqlite(QStringLiteral("SELECT DISTINCT Anterior FROM %1 WHERE Estado = 'D' AND Sigue = 1 "
-                                          "AND Anterior IS NOT NULL")
+                soloSqlite(QStringLiteral("SELECT DISTINCT Anterior FROM %1 WHERE Estado IN ('D', 'I') AND "
+                                          "Sigue = 1 AND Anterior IS NOT NULL")
                                .arg(kPaso)),
                 {}, anteriores, error))
             return false;
@@ -360,7 +381,7 @@ bool seguirCopias(int n, const std::vector<ado::Value>& paso, bool& seguidas, QS
                 if (copio.toInt64() == 0 &&
                     !EjecutarSqlAnulacion(
                         soloSqlite(QStringLiteral("UPDATE %1 SET Alta = Anterior, Sigue = 0 WHERE "
-                                                  "Estado = 'D' AND Sigue = 1 AND Anterior = ?")
+                                                  "Estado IN ('D', 'I') AND Sigue = 1 AND Anterior = ?")
                                        .arg(kPaso)),
                         error, {fila.at(0)}))
                     return false;
@@ -370,7 +391,8 @@ bool seguirCopias(int n, const std::vector<ado::Value>& paso, bool& seguidas, QS
     for (int nivel = 0; nivel < 10000; ++nivel) {
         ado::BatchResult previas;
         if ((nivel > 0 &&
-             !nativa(QStringLiteral("UPDATE %1 AS X SET Anterior = %2 WHERE X.Estado = 'D' AND X.Sigue = 1")
+             !nativa(QStringLiteral(
+                         "UPDATE %1 AS X SET Anterior = %2 WHERE X.Estado IN ('D', 'I') AND X.Sigue = 1")
                          .arg(kPaso, anulada))) ||
             // A copy made while its row had no version yet: the row's last writer may be an undone
             // reception made before the versions (its undo left the row for this reception's). Such
@@ -381,7 +403,7 @@ bool seguirCopias(int n, const std::vector<ado::Value>& paso, bool& seguidas, QS
                 soloSqlite(
                     QStringLiteral(
                         R"(UPDATE %1 AS X SET Anterior = %2, Previa = CASE WHEN X.Previa = 1 THEN 1 ELSE -1 END
-                                      WHERE X.Estado = 'D' AND X.Sigue = 1 AND X.Anterior IS NULL AND %3
+                                      WHERE X.Estado IN ('D', 'I') AND X.Sigue = 1 AND X.Anterior IS NULL AND %3
                                         AND X.Clase IN (1, 2))")
                         .arg(kPaso, recepcionPreviaDe(QStringLiteral("X")), sinTramo)),
                 {}, previas, error) ||
@@ -400,26 +422,32 @@ bool seguirCopias(int n, const std::vector<ado::Value>& paso, bool& seguidas, QS
                     WHERE L.Transmision = X.Anterior AND L.IdArticulo = X.IdArticulo
                       AND (L.IdFila = X.IdFila OR %2 AND L.IdFila IS NULL)
                       AND L.IdLista = X.IdLista AND L.TipoLista = X.TipoLista)
-                WHERE X.Estado = 'D' AND X.Sigue = 1)")
+                WHERE X.Estado IN ('D', 'I') AND X.Sigue = 1)")
                         .arg(kPaso, sinTramo)))
             return false;
         ado::Value siguen;
         if (!ValorEscalarSql(
-                soloSqlite(
-                    QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Estado = 'D' AND Sigue = 1").arg(kPaso)),
+                soloSqlite(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Estado IN ('D', 'I') AND Sigue = 1")
+                               .arg(kPaso)),
                 siguen, error))
             return false;
         if (siguen.toInt64() == 0)
-            return true;
+            break;
         if (!nativa(QStringLiteral(R"(
                 UPDATE %1 AS X SET Copia = X.CopiaAnterior,
                     Version = (SELECT L.Version FROM V_AV_AzeciosSnapshot L WHERE L.Id = X.CopiaAnterior),
                     Nivel = X.Nivel + 1, CopiaAnterior = NULL, Anterior = NULL
-                WHERE X.Estado = 'D' AND X.Sigue = 1)")
+                WHERE X.Estado IN ('D', 'I') AND X.Sigue = 1)")
                         .arg(kPaso)))
             return false;
     }
-    return true;
+    // The rows copied and not written that reached an undone reception's copy (or, an article, the
+    // reception that created it) go back with the rest; the others stay as they are.
+    return nativa(QStringLiteral(R"(
+               UPDATE %1 SET Estado = 'D'
+               WHERE Estado = 'I' AND (Nivel > 0 OR Clase = 1 AND Alta IS NOT NULL))")
+                      .arg(kPaso)) &&
+           nativa(QStringLiteral("UPDATE %1 SET Previa = 0, Alta = NULL WHERE Estado = 'I'").arg(kPaso));
 }
 
 // The step's rows of a kind that it leaves (`cuenta` of them), the first `cuantas` of their codes (a

@@ -965,7 +965,13 @@ TEST_F(AnulacionRecepcionTest, TheVersionsAndTheUndosThatKeepToThemSeekThroughAn
     FijarFilasPorPasoAnulacion(0);
     ASSERT_TRUE(seis.ok) << seis.error.toStdString();
     EXPECT_EQ(seis.articulos, 11);
-    EXPECT_EQ(seis.completadas, 10) << "ten articles back past reception 5";
+    EXPECT_EQ(seis.completadas, 11) << "ten articles back past reception 5, and article 1's purchase row "
+                                       "that 6 copied and did not write with them";
+    EXPECT_EQ(
+        base.lines(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = '%1' AND IDLISTA = "
+                                  "'  10'")
+                       .arg(id(1))),
+        QStringList{QStringLiteral("101")});
     EXPECT_EQ(seis.creados, 1) << "reception 5's article 900, deleted";
     EXPECT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS"),
                          QStringLiteral("COSTO > 100 AND COSTO <= 185 AND PRECIO1 > 200")),
