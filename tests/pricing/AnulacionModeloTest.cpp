@@ -1052,14 +1052,30 @@ TEST_F(AnulacionModeloTest, EveryHistoryEndsWhereTheModelSays)
     }
 }
 
+// Seeds whose histories start from an older build's stored database, with purchase rows whose
+// ActualizaBase the older copies did not keep, undos stopped part way and completed, a price-list row
+// another program deleted, and undos of older receptions completed by later ones.
+constexpr unsigned kSemillasAnteriores[] = {1, 5, 7, 9, 14, 16, 19, 20, 21, 26, 31, 33, 34, 36, 43, 64};
+
+TEST_F(AnulacionModeloTest, HistoriesOnOlderBuildsDatabasesEndWhereTheModelSays)
+{
+    for (const unsigned s : kSemillasAnteriores) {
+        QString informe;
+        EXPECT_TRUE(historia(s, informe)) << informe.toStdString();
+    }
+}
+
 // Seeds whose histories the undo does not end where the model says yet, each with what its first
 // failure shows; to be enabled (and moved to kSemillas) once the undo ends them right.
-//   1, 14, 20, 28: a purchase row the undone reception set ActualizaBase 1 on keeps it and is not named.
-//   5, 7, 9, 12, 19, 21, 26, 27, 31, 33, 34, 36, 43, 64: a purchase row's ActualizaBase that an older
-//      program's copy did not keep is named and left at 1, where the model wants the 0 it held before.
-//   16: an article goes back while its price-list row stays.
-constexpr unsigned kSemillasPendientes[] = {1,  14, 20, 28, 5,  7,  9,  12, 19, 21,
-                                            26, 27, 31, 33, 34, 36, 43, 64, 16};
+//   12: this version's undo gives back an article an older build's undone reception created, and
+//       neither deletes it nor names it.
+//   28: an older build's undo gives a row back over another program's later write, named as not
+//       checked; the undo of the earlier reception then gives it back again without naming it.
+//   80: after the versions' table was lost, an undo leaves the price-list rows of articles the
+//       reception created without naming them.
+//   98, 99: an older build's undo gives rows back to what this version's earlier reception, undone
+//       before, wrote, and says only that they were not checked.
+constexpr unsigned kSemillasPendientes[] = {12, 28, 80, 98, 99};
 
 TEST_F(AnulacionModeloTest, DISABLED_HistoriesTheUndoStillGetsWrong)
 {
