@@ -688,11 +688,11 @@ int medirAnulacion(const QString& base, bool primera = false, bool contar = fals
         return 1;
     }
     std::printf("seconds=%.3f cpu=%.3f peak_mb=%.1f devueltos=%ld filas=%ld borrados=%ld completadas=%ld "
-                "dejados=%ld desde_snapshot=%d %s\n",
+                "dejados=%ld sin_actualizabase=%ld desde_snapshot=%d %s\n",
                 segundos, cpuSegundos() - cpu0, picoMb(), r.articulos, r.filas, r.creados, r.completadas,
                 r.articulosCambiados.cuenta + r.filasCambiadas.cuenta + r.creadosCambiados.cuenta +
                     r.creadosNombrados.cuenta,
-                r.desdeSnapshot ? 1 : 0, qPrintable(recuento(db.gCnn)));
+                r.filasSinActualizaBase.cuenta, r.desdeSnapshot ? 1 : 0, qPrintable(recuento(db.gCnn)));
     std::fflush(stdout);
     if (contar)
         db.gCnn.setBackend(nullptr);
