@@ -284,6 +284,22 @@ QString recepcionPreviaDe(const QString& x)
         QStringLiteral(".Clase WHEN 1 THEN ") + difieren(articulo, true) + QStringLiteral(" ELSE ") +
         difieren(preciosDeFila(QStringLiteral("C"), kPreciosFila, QStringLiteral("W")), true) +
         QStringLiteral(" END)");
+    // A reception between the two that copied the article stands in the way, unless its versions tell
+    // that it left the row as it found it: it was undone, it kept versions and no gap of them came
+    // after it (on any table: the article goes with its rows), and its copy of the row holds the
+    // version the copy x holds. The row held then what x's copy holds (its undo gave back the version
+    // its copy had, or it never wrote the row), and that reception's undo left nothing of it there.
+    const QString devueltaIgual =
+        recepcionDeshecha(QStringLiteral("T.Transmision"), true) +
+        QStringLiteral(" AND EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = T.Transmision) "
+                       "AND NOT EXISTS (SELECT 1 FROM ") +
+        kTablaHuecosVersiones + QStringLiteral(" H WHERE ") +
+        HuecoDespuesDe(QStringLiteral("T.Transmision"), QStringLiteral("H.Clase")) +
+        QStringLiteral(") AND EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot M WHERE M.Transmision = "
+                       "T.Transmision AND M.IdArticulo = ") +
+        x + QStringLiteral(".IdArticulo AND M.IdLista = ") + x +
+        QStringLiteral(".IdLista AND M.TipoLista = ") + x + QStringLiteral(".TipoLista AND M.Version IS ") +
+        x + QStringLiteral(".Version)");
     return QStringLiteral("(SELECT Z.Transmision FROM ") + kTablaDeshechasSqlite +
            QStringLiteral(" Z WHERE Z.Transmision < ") + deLaCopia +
            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
@@ -294,7 +310,8 @@ QString recepcionPreviaDe(const QString& x)
            x +
            QStringLiteral(
                ".IdArticulo WHERE T.Tipo = 'P' AND T.Transmision > Z.Transmision AND T.Transmision < ") +
-           deLaCopia + QStringLiteral(") ORDER BY Z.Transmision DESC LIMIT 1)");
+           deLaCopia + QStringLiteral(" AND NOT (") + devueltaIgual +
+           QStringLiteral(")) ORDER BY Z.Transmision DESC LIMIT 1)");
 }
 
 // Follows the copies that go back down to the copies of the undone receptions before them, while
