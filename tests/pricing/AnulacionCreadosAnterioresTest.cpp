@@ -46,13 +46,14 @@ protected:
     // An article with its purchase row.
     void articulo(int n, int costo)
     {
-        base.exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, "
-                                 "COSTO, PRECIO1) VALUES ('%1', 'art %2', 'K-%2', %3, %3); INSERT INTO "
-                                 "V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1) VALUES ('%1', "
-                                 "'  10', 'C', %3, %3)")
-                      .arg(id(n))
-                      .arg(n)
-                      .arg(costo));
+        base.exec(
+            QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOARTPROVEEDOR, "
+                           "COSTO, PRECIO1) VALUES ('%1', 'art %2', 'K-%2', %3, %3); INSERT INTO "
+                           "V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO, PRECIO1) VALUES ('%1', "
+                           "'  10', 'C', %3, %3)")
+                .arg(id(n))
+                .arg(n)
+                .arg(costo));
     }
     void recepcion(int n, const QString& momento)
     {
@@ -103,10 +104,11 @@ protected:
         ASSERT_EQ(AbrirVersionesRecepcion(n), QString());
         ASSERT_EQ(GuardarSnapshotArticulo(n, id(900)), QString());
         cn.errors().clear();
-        cn.executeBatch(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = %2, PRECIO1 = %2 WHERE IDARTICULO = "
-                                       "'%1'; UPDATE V_MA_PRECIOS SET COSTO = %2 WHERE IDARTICULO = '%1'")
-                            .arg(id(900))
-                            .arg(costo));
+        cn.executeBatch(
+            QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = %2, PRECIO1 = %2 WHERE IDARTICULO = "
+                           "'%1'; UPDATE V_MA_PRECIOS SET COSTO = %2 WHERE IDARTICULO = '%1'")
+                .arg(id(900))
+                .arg(costo));
         ASSERT_TRUE(cn.errors().empty()) << cn.errors().descriptions().toStdString();
         ASSERT_EQ(CerrarVersionesRecepcion(), QString());
         ASSERT_TRUE(cn.commitTrans());
@@ -178,10 +180,10 @@ TEST_P(CreadosAnterioresCasoTest, TheUndoOfTheLastReceptionCompletesTheOlderOnes
     if (caso.borrado) {
         EXPECT_EQ(estado(), inicial) << mensaje.toStdString();
         EXPECT_EQ(r.creados, 1) << mensaje.toStdString();
-        EXPECT_TRUE(
-            mensaje.contains(QStringLiteral("Se completo la anulacion de una sincronizacion anterior al registro "
-                                            "de versiones (que empezo el 10/03/2026 12:00:00)")) &&
-            mensaje.contains(QStringLiteral("K-900 (articulo 900)")))
+        EXPECT_TRUE(mensaje.contains(
+                        QStringLiteral("Se completo la anulacion de una sincronizacion anterior al registro "
+                                       "de versiones (que empezo el 10/03/2026 12:00:00)")) &&
+                    mensaje.contains(QStringLiteral("K-900 (articulo 900)")))
             << mensaje.toStdString();
         return;
     }

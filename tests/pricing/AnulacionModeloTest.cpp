@@ -671,6 +671,7 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
         for (const auto& [k, v] : despues.filas)
             claves.insert(k);
         long sinNombre = masSinNombre(mensaje);
+        std::set<QString> masPorArticulo;
         const bool agregadas =
             mensaje.contains(QStringLiteral("que agrego la sincronizacion a articulos que ya existian"));
         QStringList difieren;
@@ -715,10 +716,12 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
                                         "mensaje dice que cambio: %2")
                                         .arg(k, linea);
             }
-            bool nombrada = nombrado(mensaje, codigo) || agregada;
+            // Past the first names of a kind, an article left with its rows is counted once ("y N mas").
+            bool nombrada = nombrado(mensaje, codigo) || agregada || masPorArticulo.count(codigo.trimmed());
             if (!nombrada && sinNombre > 0) {
                 --sinNombre;
                 nombrada = true;
+                masPorArticulo.insert(codigo.trimmed());
             }
             if (!nombrada || !motivo) {
                 difieren << QStringLiteral("%1%2\n      esperado: %3\n      obtenido: %4\n      antes:    %5")
@@ -1054,8 +1057,10 @@ TEST_F(AnulacionModeloTest, EveryHistoryEndsWhereTheModelSays)
 
 // Seeds whose histories start from an older build's stored database, with purchase rows whose
 // ActualizaBase the older copies did not keep, undos stopped part way and completed, a price-list row
-// another program deleted, and undos of older receptions completed by later ones.
-constexpr unsigned kSemillasAnteriores[] = {1, 5, 7, 9, 14, 16, 19, 20, 21, 26, 31, 33, 34, 36, 43, 64};
+// another program deleted, undos of older receptions completed by later ones (an article one created
+// among them), and the versions' table lost.
+constexpr unsigned kSemillasAnteriores[] = {1,  5,  7,  9,  12, 14, 16, 19, 20,
+                                            21, 26, 31, 33, 34, 36, 43, 64, 80};
 
 TEST_F(AnulacionModeloTest, HistoriesOnOlderBuildsDatabasesEndWhereTheModelSays)
 {
@@ -1067,15 +1072,11 @@ TEST_F(AnulacionModeloTest, HistoriesOnOlderBuildsDatabasesEndWhereTheModelSays)
 
 // Seeds whose histories the undo does not end where the model says yet, each with what its first
 // failure shows; to be enabled (and moved to kSemillas) once the undo ends them right.
-//   12: this version's undo gives back an article an older build's undone reception created, and
-//       neither deletes it nor names it.
 //   28: an older build's undo gives a row back over another program's later write, named as not
 //       checked; the undo of the earlier reception then gives it back again without naming it.
-//   80: after the versions' table was lost, an undo leaves the price-list rows of articles the
-//       reception created without naming them.
 //   98, 99: an older build's undo gives rows back to what this version's earlier reception, undone
 //       before, wrote, and says only that they were not checked.
-constexpr unsigned kSemillasPendientes[] = {12, 28, 80, 98, 99};
+constexpr unsigned kSemillasPendientes[] = {28, 98, 99};
 
 TEST_F(AnulacionModeloTest, DISABLED_HistoriesTheUndoStillGetsWrong)
 {
