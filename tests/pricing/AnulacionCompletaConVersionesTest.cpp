@@ -185,7 +185,8 @@ protected:
         ASSERT_EQ(CerrarVersionesRecepcion(), QString());
         ASSERT_TRUE(cn.commitTrans());
         base.execNative(
-            QStringLiteral("UPDATE V_AV_AzeciosSnapshot SET FechaHora = '%1' WHERE Transmision = %2")
+            QStringLiteral("UPDATE V_AV_AzeciosSnapshot SET FechaHora = '%1' WHERE Transmision = "
+                           "%2; UPDATE V_AV_AzeciosTramos SET FechaHora = '%1' WHERE Transmision = %2")
                 .arg(momento)
                 .arg(n));
     }
@@ -235,7 +236,8 @@ protected:
 
 struct Orden {
     const char* nombre;
-    bool anuladaAntes; // reception 5 was undone before 6 ran
+    bool anuladaAntes;    // reception 5 was undone before 6 ran
+    bool contadorPerdido; // the versions' counter was lost before 6 is undone, and made again
     QStringList esperado;
 };
 
@@ -245,7 +247,8 @@ class CompletarConVersionesOrdenTest : public CompletarConVersionesTest,
 // Undone after 6 copied the rows, 5's undo left them (6 wrote them since), and 6's undo takes them down
 // to what stood before 5. Undone before, 5's undo found the article written by another program and
 // left it with its purchase row: 6 copied what stood then, and its undo gives back just that (going
-// down to 5's copy would undo another program's write).
+// down to 5's copy would undo another program's write). A counter made again keeps the moment the
+// versions began as far as their records tell: 6 stays a reception made after it.
 TEST_P(CompletarConVersionesOrdenTest, TheLaterUndoGoesDownOnlyWhereTheEarlierUndoCameAfterItsCopy)
 {
     const Orden& orden = GetParam();
@@ -262,6 +265,8 @@ TEST_P(CompletarConVersionesOrdenTest, TheLaterUndoGoesDownOnlyWhereTheEarlierUn
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         EXPECT_EQ(r.articulosCambiados.cuenta, 1) << MensajeAnulacion(5, r).toStdString();
     }
+    if (orden.contadorPerdido)
+        base.execNative(QStringLiteral("DROP TABLE CORVINA_VERSION"));
     const ResultadoAnulacion r = anular(6, QStringLiteral("2026-03-12 10:00:00"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     const QString mensaje = MensajeAnulacion(6, r);
@@ -277,9 +282,15 @@ INSTANTIATE_TEST_SUITE_P(
     Ordenes, CompletarConVersionesOrdenTest,
     ::testing::Values(Orden{"AnuladaDespues",
                             false,
+                            false,
+                            {QStringLiteral("A|100"), QStringLiteral("C|100"), QStringLiteral("V|100")}},
+                      Orden{"AnuladaDespuesYContadorPerdido",
+                            false,
+                            true,
                             {QStringLiteral("A|100"), QStringLiteral("C|100"), QStringLiteral("V|100")}},
                       Orden{"AnuladaAntes",
                             true,
+                            false,
                             {QStringLiteral("A|130"), QStringLiteral("C|110"), QStringLiteral("V|100")}}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
