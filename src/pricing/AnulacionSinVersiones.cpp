@@ -720,13 +720,73 @@ bool tomarEscritas(int n, Clase c, const std::vector<ado::Value>& paso, qint64 v
                 paso[0], paso[1]});
 }
 
+// The latest reception before X.<hasta> that copied the codes of the row X (walked down the
+// receptions, each sought through the snapshot's index, no further than the first one that kept
+// versions: one before it tells nothing).
+QString copiadoraAntes(const QString& hasta)
+{
+    return QStringLiteral(
+               "(SELECT T.Transmision FROM MV_TRANSMISIONES T WHERE T.Tipo = 'P' AND T.Transmision < ") +
+           hasta +
+           QStringLiteral(" AND T.Transmision >= (SELECT MIN(R.Transmision) FROM V_AV_AzeciosTramos R) AND "
+                          "EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = "
+                          "T.Transmision AND L.IdArticulo = X.IdArticulo AND L.IdLista = X.IdLista AND "
+                          "L.TipoLista = X.TipoLista) ORDER BY T.Transmision DESC LIMIT 1)");
+}
+
+// The reception whose stretch gave the article of the row X (of kind c) its ID, before X.<hasta> (a
+// stretch's IDs lie after its ArticuloDesde, up to its ArticuloHasta: the first stretch whose last ID
+// reaches the article's is the one that may have given it).
+QString creadoraAntes(Clase c, const QString& hasta)
+{
+    const QString articulo = c == Clase::Articulo
+                                 ? QStringLiteral("X.IdFila")
+                                 : QStringLiteral("(SELECT A.ID FROM V_MA_ARTICULOS A WHERE A.IDARTICULO = "
+                                                  "X.IdArticulo)");
+    return QStringLiteral("(SELECT CASE WHEN T.ArticuloDesde < ") + articulo +
+           QStringLiteral(" AND T.Transmision < ") + hasta +
+           QStringLiteral(" THEN T.Transmision END FROM V_AV_AzeciosTramos T WHERE T.ArticuloHasta >= ") +
+           articulo + QStringLiteral(" ORDER BY T.ArticuloHasta, T.ArticuloDesde LIMIT 1)");
+}
+
+// Of the two (X.Copio, X.Creo), the reception that wrote the row X last before them: the
+// creating one where it came after every reception that copied the codes; else the latest copying
+// one, when its copy is of this very row.
+QString previaEntre()
+{
+    return QStringLiteral(R"(CASE
+                   WHEN X.Creo IS NOT NULL AND (X.Copio IS NULL OR X.Creo > X.Copio) THEN X.Creo
+                   WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = X.Copio
+                                AND L.IdArticulo = X.IdArticulo AND L.IdLista = X.IdLista
+                                AND L.TipoLista = X.TipoLista AND L.IdFila = X.IdFila) THEN X.Copio END)");
+}
+
+// The undo of reception `previa` (one with versions) came after the reception without versions whose
+// copy of the row X the undo gives back (`hasta`) had copied it: as the undo's record of it and the
+// copy's own moment tell (an undo known by a mark alone, or of the very second, tells nothing). Such
+// an undo found the row written since (the later reception's write, as far as anything tells) and left
+// it for that reception's undo; one that came before left it only where someone else had written it,
+// and gave back any other row: what the later reception copied then is not the earlier one's write.
+QString anuladaDespuesDeLaCopia(const QString& previa, const QString& hasta)
+{
+    return QStringLiteral("IFNULL((SELECT datetime(MIN(D.FechaHora)) FROM V_AV_AzeciosAnuladas D WHERE "
+                          "D.Transmision = ") +
+           previa +
+           QStringLiteral(") > (SELECT datetime(MAX(L.FechaHora)) FROM V_AV_AzeciosSnapshot L WHERE "
+                          "L.Transmision = ") +
+           hasta +
+           QStringLiteral(" AND L.IdArticulo = X.IdArticulo AND L.IdLista = X.IdLista AND L.TipoLista = "
+                          "X.TipoLista), 0)");
+}
+
 // The rows the step wrote back (kEscritas) get the version of the write their copy stands for: the
 // version the copy recorded (a copy of a reception that kept versions), else, where the row is the
-// one the latest reception before it copied or (an article) created, and that reception kept
-// versions, was not undone and no gap of the versions came after it, a version of that
-// reception's: what the copy holds is what that reception left (nothing between the two can be
-// told; the undo names those rows as unchecked). A later undo of that reception then finds the
-// row as it left it. Any other row gets no version, as before the versions.
+// one the latest reception before it that copied or (an article) created it, and that reception kept
+// versions, no gap of the versions came after it, and it was not undone (or was undone only after
+// the copy: anuladaDespuesDeLaCopia), a version of that reception's: what the copy holds is what that
+// reception left (nothing between the two can be told; the undo names those rows as unchecked). A
+// later undo of that reception (or the completion of its undo: completarAnterior) then finds the row
+// as it left it. Any other row gets no version, as before the versions.
 bool versionesDeLasEscritas(Clase c, qint64 version, QString& error)
 {
     if (!enSqlite() || version <= 0)
@@ -738,52 +798,27 @@ bool versionesDeLasEscritas(Clase c, qint64 version, QString& error)
     // X, and seeks the rest).
     const QString clave =
         QStringLiteral("L.IdArticulo = X.IdArticulo AND L.IdLista = X.IdLista AND L.TipoLista = X.TipoLista");
-    // The latest reception before Desde that copied the row's codes (walked down the receptions, each
-    // sought through the snapshot's index, no further than the first one that kept versions: one
-    // before it tells nothing).
-    const QString copiadora =
-        QStringLiteral(
-            "(SELECT T.Transmision FROM MV_TRANSMISIONES T WHERE T.Tipo = 'P' AND T.Transmision < "
-            "X.Desde AND T.Transmision >= (SELECT MIN(R.Transmision) FROM V_AV_AzeciosTramos R) AND "
-            "EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = "
-            "T.Transmision AND ") +
-        clave + QStringLiteral(") ORDER BY T.Transmision DESC LIMIT 1)");
-    // The reception whose stretch gave the article its ID, before Desde (a stretch's IDs lie after its
-    // ArticuloDesde, up to its ArticuloHasta: the first stretch whose last ID reaches the article's
-    // is the one that may have given it).
-    const QString articulo = c == Clase::Articulo
-                                 ? QStringLiteral("X.IdFila")
-                                 : QStringLiteral("(SELECT A.ID FROM V_MA_ARTICULOS A WHERE A.IDARTICULO = "
-                                                  "X.IdArticulo)");
-    const QString creadora =
-        QStringLiteral("(SELECT CASE WHEN T.ArticuloDesde < ") + articulo +
-        QStringLiteral(" AND T.Transmision < X.Desde THEN T.Transmision END FROM V_AV_AzeciosTramos T WHERE "
-                       "T.ArticuloHasta >= ") +
-        articulo + QStringLiteral(" ORDER BY T.ArticuloHasta, T.ArticuloDesde LIMIT 1)");
     const QString ultimaDeLaPrevia =
         QStringLiteral("(SELECT MAX(T.Version) FROM V_AV_AzeciosTramos T WHERE T.Transmision = X.Previa)");
+    const QString vigente =
+        QStringLiteral("(NOT %1 OR %2)")
+            .arg(recepcionDeshecha(QStringLiteral("X.Previa"), true),
+                 anuladaDespuesDeLaCopia(QStringLiteral("X.Previa"), QStringLiteral("X.Desde")));
     return nativa(QStringLiteral(R"(
                UPDATE %1 AS X SET Version = (SELECT L.Version FROM V_AV_AzeciosSnapshot L
                                              WHERE L.Transmision = X.Desde AND %2 AND L.IdFila = X.IdFila
                                              ORDER BY L.Id LIMIT 1))")
                       .arg(kEscritas, clave)) &&
            nativa(QStringLiteral("UPDATE %1 AS X SET Copio = %2, Creo = %3 WHERE X.Version IS NULL")
-                      .arg(kEscritas, copiadora, creadora)) &&
-           // The creating reception where it came after every reception that copied the codes; else
-           // the latest copying one, when its copy is of this very row.
-           nativa(QStringLiteral(R"(
-               UPDATE %1 AS X SET Previa = CASE
-                   WHEN X.Creo IS NOT NULL AND (X.Copio IS NULL OR X.Creo > X.Copio) THEN X.Creo
-                   WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = X.Copio
-                                AND %2 AND L.IdFila = X.IdFila) THEN X.Copio END
-               WHERE X.Version IS NULL)")
-                      .arg(kEscritas, clave)) &&
+                      .arg(kEscritas, copiadoraAntes(QStringLiteral("X.Desde")),
+                           creadoraAntes(c, QStringLiteral("X.Desde")))) &&
+           nativa(QStringLiteral("UPDATE %1 AS X SET Previa = %2 WHERE X.Version IS NULL")
+                      .arg(kEscritas, previaEntre())) &&
            nativa(QStringLiteral(R"(
                UPDATE %1 AS X SET Version = %2
-               WHERE X.Version IS NULL AND X.Previa IS NOT NULL AND NOT %3
+               WHERE X.Version IS NULL AND X.Previa IS NOT NULL AND %3
                  AND NOT EXISTS (SELECT 1 FROM %4 H WHERE H.Version > %2))")
-                      .arg(kEscritas, ultimaDeLaPrevia, recepcionDeshecha(QStringLiteral("X.Previa"), true),
-                           QLatin1String(kVersionGapTable))) &&
+                      .arg(kEscritas, ultimaDeLaPrevia, vigente, QLatin1String(kVersionGapTable))) &&
            nativa(QStringLiteral(R"(
                INSERT OR REPLACE INTO %1 (Fila, Version)
                SELECT X.Fila, X.Version FROM %2 X
@@ -826,9 +861,15 @@ bool tomarAltasDeshechas(int n, QString& error)
 // what the latest earlier reception that recorded writing it wrote there; when that reception was
 // undone and its record says it wrote just that (nobody else's write was in the row, nor did it leave
 // the row), its undo left the row for this one's, and the row goes on down to that reception's copy,
-// level by level. An article such a reception created (it has no copy of it) is taken for deletion
-// as that reception's undo would have deleted it (completarCreadosAnterior). Each row completed is
-// counted and named as unchecked, as every row such an undo writes.
+// level by level. So too where the latest reception before it that copied (or created) the row kept
+// versions and was undone after the copy given back was taken (anuladaDespuesDeLaCopia): what the
+// copy holds is that reception's write, its undo left the row for this one's, and the row goes down
+// to its copy; from a copy that recorded its row's version, on down while that version is of an
+// undone reception's stretch (no gap of the versions since), as seguirCopias follows them. An
+// article such a reception created (it has no copy of it) is taken for deletion as that reception's
+// undo would have deleted it (completarCreadosAnterior). Each row completed is counted and named as
+// unchecked, as every row such an undo writes: nothing tells another program's write between the two
+// receptions.
 bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint64 version,
                        ResultadoAnulacion& r, QString& error)
 {
@@ -848,7 +889,8 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
     if (!nativa(QStringLiteral(R"(
             CREATE TEMP TABLE IF NOT EXISTS "#AnulacionCadena" (IdFila INTEGER PRIMARY KEY,
                 IdArticulo TEXT COLLATE SQLSERVER_CI, IdLista TEXT COLLATE SQLSERVER_CI,
-                TipoLista TEXT COLLATE SQLSERVER_CI, Hasta INTEGER NOT NULL, Previa INTEGER))")) ||
+                TipoLista TEXT COLLATE SQLSERVER_CI, Hasta INTEGER NOT NULL, Previa INTEGER, Copio INTEGER,
+                Creo INTEGER, PorVersion INTEGER, ConVersiones INTEGER NOT NULL DEFAULT 0))")) ||
         !nativa(QStringLiteral(R"(
             CREATE TEMP TABLE IF NOT EXISTS "#AnulacionAltasCadena" (IdFila INTEGER PRIMARY KEY,
                 Transmision INTEGER NOT NULL))")) ||
@@ -902,6 +944,54 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
             "P.ACTUALIZABASE = 1 AND NOT EXISTS (SELECT 1 FROM ") +
         sinActualizaBase + QStringLiteral(" Y WHERE Y.IdFila = X.IdFila)");
     Pares registro = paresRegistro(c, fila, true);
+    const QString clave =
+        QStringLiteral("L.IdArticulo = X.IdArticulo AND L.IdLista = X.IdLista AND L.TipoLista = X.TipoLista");
+    // The earlier reception with versions whose write the row held when X.Hasta copied it, as far as
+    // the records tell: below a reception without versions, the latest reception that copied or
+    // created the row, where its undo came after the copy; below one with versions, the reception
+    // whose stretch gave the version its copy recorded. Kept only where that reception was undone and
+    // no gap of the versions came after it.
+    const QString sinVersiones =
+        QStringLiteral("NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = X.Hasta)");
+    const QString ultimaDeLaPrevia = QStringLiteral(
+        "(SELECT MAX(T.Version) FROM V_AV_AzeciosTramos T WHERE T.Transmision = X.PorVersion)");
+    // Sought only where such a reception was undone before this one.
+    ado::Value hayConVersiones;
+    if (!leerValor(
+            soloSqlite(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 Z WHERE Z.Transmision < ? AND "
+                                      "EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
+                                      "Z.Transmision))")
+                           .arg(kTablaDeshechasSqlite)),
+            {ado::Value(n)}, hayConVersiones, error))
+        return false;
+    const auto porVersiones = [&]() {
+        if (hayConVersiones.toInt64() == 0)
+            return true;
+        return nativa(QStringLiteral("UPDATE %1 AS X SET Copio = %2, Creo = %3 WHERE %4")
+                          .arg(kCadena, copiadoraAntes(QStringLiteral("X.Hasta")),
+                               creadoraAntes(c, QStringLiteral("X.Hasta")), sinVersiones)) &&
+               nativa(
+                   QStringLiteral("UPDATE %1 AS X SET PorVersion = CASE WHEN %2 THEN %3 ELSE (SELECT "
+                                  "T.Transmision FROM V_AV_AzeciosSnapshot L JOIN V_AV_AzeciosTramos T ON "
+                                  "T.Version = L.Version AND T.Transmision < X.Hasta WHERE L.Transmision = "
+                                  "X.Hasta AND %4 AND L.IdFila = X.IdFila ORDER BY L.Id LIMIT 1) END")
+                       .arg(kCadena, sinVersiones, previaEntre(), clave)) &&
+               nativa(QStringLiteral(R"(
+                UPDATE %1 AS X SET PorVersion = NULL
+                WHERE X.PorVersion IS NOT NULL
+                  AND NOT IFNULL(%2 AND EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = X.PorVersion)
+                                 AND NOT EXISTS (SELECT 1 FROM %3 H WHERE H.Version > %4)
+                                 AND (NOT %5 OR %6), 0))")
+                          .arg(kCadena, recepcionDeshecha(QStringLiteral("X.PorVersion"), true),
+                               QLatin1String(kVersionGapTable), ultimaDeLaPrevia, sinVersiones,
+                               anuladaDespuesDeLaCopia(QStringLiteral("X.PorVersion"),
+                                                       QStringLiteral("X.Hasta")))) &&
+               // The later of the two writers the records name.
+               nativa(QStringLiteral(
+                          "UPDATE %1 AS X SET Previa = X.PorVersion, ConVersiones = 1 WHERE "
+                          "X.PorVersion IS NOT NULL AND (X.Previa IS NULL OR X.PorVersion > X.Previa)")
+                          .arg(kCadena));
+    };
     for (int nivel = 0; nivel < 1000; ++nivel) {
         // The latest earlier reception that recorded writing the row, while undone and its record
         // holds what the row holds now.
@@ -909,12 +999,14 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
                 UPDATE %1 AS X SET Previa = (
                     SELECT MAX(W.Transmision) FROM V_AV_AzeciosGrabados W
                     WHERE W.IdArticulo = X.IdArticulo AND W.IdLista = X.IdLista AND W.TipoLista = X.TipoLista
-                      AND W.Transmision < X.Hasta))")
+                      AND W.Transmision < X.Hasta), ConVersiones = 0)")
                         .arg(kCadena)) ||
+            !porVersiones() ||
             !nativa(QStringLiteral(R"(
                 DELETE FROM %1 AS X
-                WHERE X.Previa IS NULL OR NOT %2
-                   OR NOT EXISTS (SELECT 1 FROM %3 %4
+                WHERE X.Previa IS NULL
+                   OR X.ConVersiones = 0 AND NOT %2
+                   OR X.ConVersiones = 0 AND NOT EXISTS (SELECT 1 FROM %3 %4
                                   JOIN V_AV_AzeciosGrabados W ON W.Transmision = X.Previa
                                       AND W.IdArticulo = X.IdArticulo AND W.IdLista = X.IdLista
                                       AND W.TipoLista = X.TipoLista
@@ -925,23 +1017,28 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
         // An article that reception created (no copy of it): its undo's deletion is completed. The
         // price history is sought by reception only, so its created articles are looked up in the
         // table taken once for the undo (tomarAltasDeshechas), not read again for each row.
-        if (c == Clase::Articulo &&
-            (!tomarAltasDeshechas(n, error) || !nativa(QStringLiteral(R"(
+        // One with versions created it where its stretch gave the article's ID.
+        if (c == Clase::Articulo && (!tomarAltasDeshechas(n, error) ||
+                                     !nativa(QStringLiteral(R"(
                 INSERT OR IGNORE INTO %1 (IdFila, Transmision)
                 SELECT X.IdFila, X.Previa FROM %2 X
                 WHERE NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L
                                   WHERE L.Transmision = X.Previa AND L.IdArticulo = X.IdArticulo
                                     AND L.IdLista = X.IdLista AND L.TipoLista = X.TipoLista)
-                  AND EXISTS (SELECT 1 FROM %3 H
-                              WHERE H.Transmision = X.Previa AND H.IdArticulo = X.IdArticulo))")
-                                                           .arg(kAltasCadena, kCadena, kAltasDeshechas))))
+                  AND CASE WHEN X.ConVersiones = 0
+                           THEN EXISTS (SELECT 1 FROM %3 H
+                                        WHERE H.Transmision = X.Previa AND H.IdArticulo = X.IdArticulo)
+                           ELSE %4 IS X.Previa END)")
+                                                 .arg(kAltasCadena, kCadena, kAltasDeshechas,
+                                                      creadoraAntes(c, QStringLiteral("X.Hasta"))))))
             return false;
+        // A reception with versions copied the row itself (its copy names the row's ID).
         if (!nativa(QStringLiteral(R"(
                 DELETE FROM %1 AS X
                 WHERE NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L
-                                  WHERE L.Transmision = X.Previa AND L.IdArticulo = X.IdArticulo
-                                    AND L.IdLista = X.IdLista AND L.TipoLista = X.TipoLista))")
-                        .arg(kCadena)))
+                                  WHERE L.Transmision = X.Previa AND %2
+                                    AND (X.ConVersiones = 0 OR L.IdFila = X.IdFila)))")
+                        .arg(kCadena, clave)))
             return false;
         ado::BatchResult nombres;
         if (!correr(

@@ -145,7 +145,7 @@ constexpr ChangeRecordPart kChangeRecordParts[] = {
     // left cannot be told from what others wrote since).
     {"{version}", "CREATE TABLE IF NOT EXISTS {version} (Clave INTEGER PRIMARY KEY CHECK (Clave = 1), Ultima "
                   "INTEGER NOT NULL, Desde TEXT NOT NULL); INSERT OR IGNORE INTO {version} (Clave, Ultima, "
-                  "Desde) VALUES (1, {inicio}, strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'))"},
+                  "Desde) VALUES (1, {inicio}, {desde})"},
     // The gaps of the versions: when the triggers below, or the versions' table, had to be made again
     // on a database that kept versions (see kVersionGapTable). Before the versions' table: a gap is
     // noted before anything that ends it is made.
@@ -221,6 +221,41 @@ long long firstFreeVersion(ado::Connection& connection)
         connection, QStringLiteral("SELECT MAX(v) FROM (%1)").arg(maxima.join(QStringLiteral(" UNION ALL "))),
         read);
     return read ? highest.toInt64() + 1 : 0;
+}
+
+// The moment the versions began, for a counter made again where they were kept (a repair or a partial
+// restore lost it; meanwhile every other program's write failed, so none escaped them): the latest
+// gap's, which the counter took then, else the first stretch or undo that took a version (they began
+// no later), else now, as for a counter made the first time.
+QString versionsBegan(ado::Connection& connection, const QSet<QString>& present)
+{
+    // Each table only where it holds the moment (one a program of the family may have made without it).
+    const auto conMomento = [&](const char* table) {
+        bool read = false;
+        return present.contains(QString::fromLatin1(table).toLower()) &&
+               firstValue(connection,
+                          QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('%1') WHERE lower(name) = "
+                                         "'fechahora'")
+                              .arg(QLatin1String(table)),
+                          read)
+                       .toInt64() > 0 &&
+               read;
+    };
+    const QString moment = QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', %1)");
+    QStringList earlier;
+    if (conMomento(kVersionGapTable))
+        earlier << QStringLiteral("(SELECT %1 FROM main.%2)")
+                       .arg(moment.arg(QStringLiteral("MAX(FechaHora)")), QLatin1String(kVersionGapTable));
+    QStringList first;
+    for (const char* table : {"V_AV_AzeciosTramos", "V_AV_AzeciosVersionesAnulacion"})
+        if (conMomento(table))
+            first << QStringLiteral("SELECT MIN(FechaHora) AS f FROM main.%1").arg(QLatin1String(table));
+    if (!first.isEmpty())
+        earlier << QStringLiteral("(SELECT %1 FROM (%2))")
+                       .arg(moment.arg(QStringLiteral("MIN(f)")), first.join(QStringLiteral(" UNION ALL ")));
+    earlier << moment.arg(QStringLiteral("'now', 'localtime'"));
+    return earlier.size() == 1 ? earlier.front()
+                               : QStringLiteral("COALESCE(%1)").arg(earlier.join(QStringLiteral(", ")));
 }
 
 // Whether the database kept versions: a row's, or a reception's stretch (each read by its table's
@@ -396,7 +431,8 @@ bool ensureChangeRecord(ado::Connection& connection)
             made = made && first > 0;
             if (first <= 0)
                 continue;
-            sql.replace(QLatin1String("{inicio}"), QString::number(first));
+            sql.replace(QLatin1String("{inicio}"), QString::number(first))
+                .replace(QLatin1String("{desde}"), versionsBegan(connection, present));
         }
         // The gap is noted before the versions' table or the first trigger comes back: were the note
         // to fail, they are not made, and the next opening tries again.
