@@ -1058,9 +1058,10 @@ TEST_F(AnulacionModeloTest, EveryHistoryEndsWhereTheModelSays)
 // Seeds whose histories start from an older build's stored database, with purchase rows whose
 // ActualizaBase the older copies did not keep, undos stopped part way and completed, a price-list row
 // another program deleted, undos of older receptions completed by later ones (an article one created
-// among them), and the versions' table lost.
-constexpr unsigned kSemillasAnteriores[] = {1,  5,  7,  9,  12, 14, 16, 19, 20,
-                                            21, 26, 31, 33, 34, 36, 43, 64, 80};
+// among them, and this version's earlier reception undone before an older build's), and the versions'
+// table or counter lost.
+constexpr unsigned kSemillasAnteriores[] = {1,  5,  7,  9,  12, 14, 16, 19, 20, 21,
+                                            26, 31, 33, 34, 36, 43, 64, 80, 98, 99};
 
 TEST_F(AnulacionModeloTest, HistoriesOnOlderBuildsDatabasesEndWhereTheModelSays)
 {
@@ -1074,9 +1075,7 @@ TEST_F(AnulacionModeloTest, HistoriesOnOlderBuildsDatabasesEndWhereTheModelSays)
 // failure shows; to be enabled (and moved to kSemillas) once the undo ends them right.
 //   28: an older build's undo gives a row back over another program's later write, named as not
 //       checked; the undo of the earlier reception then gives it back again without naming it.
-//   98, 99: an older build's undo gives rows back to what this version's earlier reception, undone
-//       before, wrote, and says only that they were not checked.
-constexpr unsigned kSemillasPendientes[] = {28, 98, 99};
+constexpr unsigned kSemillasPendientes[] = {28};
 
 TEST_F(AnulacionModeloTest, DISABLED_HistoriesTheUndoStillGetsWrong)
 {
