@@ -57,6 +57,10 @@ preparar() {
   "$1/tests/bench/run/bench_run" make "$caso" "$FILAS" 1 >/dev/null || exit 1
   "$1/app/corvina" --asignar-clave SUPERVISOR "@Server=sqlite:$caso/familia.db; @DbName=bench;" <<<"$clave" \
     >/dev/null
+  # The records keep the second: a reception of the very second the versions began counts as made
+  # before them (nothing tells which came first). A person never runs a list in that second; the
+  # check waits it out so that each case is the same every time.
+  sleep 1
 }
 # anular <db>: this version's undo of the last reception, on a copy (anular.db); or, with "primera",
 # of the first one, on the database itself.

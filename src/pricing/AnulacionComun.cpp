@@ -403,6 +403,21 @@ QString primeraVersionDespues(int n)
            QStringLiteral(") z), 9223372036854775807) END)");
 }
 
+// When the versions began, as the records tell: a gap of the versions noted since moves the counter's
+// own moment to its end (what was written in the gap cannot be told by them), but a reception made
+// before that gap and after the first stretch any reception took wrote while they were kept: the
+// earlier of the two.
+QString inicioDeVersiones()
+{
+    // The first stretch by its version (the table's key).
+    return QStringLiteral("(SELECT MIN(m) FROM (SELECT Desde AS m FROM %1 WHERE Clave = 1 UNION ALL SELECT "
+                          "(SELECT datetime(T.FechaHora) FROM V_AV_AzeciosTramos T WHERE T.Version = (SELECT "
+                          "MIN(Version) "
+                          "FROM V_AV_AzeciosTramos))) "
+                          "WHERE m IS NOT NULL)")
+        .arg(QLatin1String(kVersionCounterTable));
+}
+
 // The moment reception `transmision` (an expression) wrote: the second it took its first copy, else
 // its first price history row, else its row's date and time (kept to the minute).
 QString momentoDeRecepcion(const QString& transmision)
@@ -425,10 +440,10 @@ bool fijarAntesDeLasVersiones(int n, QString& error)
 {
     if (!enSqlite())
         return true;
-    const QString sql = QStringLiteral(R"(INSERT INTO %1 (Transmision) SELECT ?1 WHERE IFNULL(%3, '')
-        <= IFNULL((SELECT Desde FROM %2 WHERE Clave = 1), ''))")
-                            .arg(kAntesDeVersiones, QLatin1String(kVersionCounterTable),
-                                 momentoDeRecepcion(QStringLiteral("?1")));
+    const QString sql =
+        QStringLiteral(R"(INSERT INTO %1 (Transmision) SELECT ?1 WHERE IFNULL(%3, '')
+        <= IFNULL(%2, ''))")
+            .arg(kAntesDeVersiones, inicioDeVersiones(), momentoDeRecepcion(QStringLiteral("?1")));
     const QString otras = QStringLiteral(R"(INSERT OR IGNORE INTO %1 (Transmision)
         SELECT R.Transmision FROM MV_TRANSMISIONES R, (SELECT Desde FROM %2 WHERE Clave = 1) D
         WHERE R.Tipo = 'P' AND R.Transmision <> ?1

@@ -125,6 +125,27 @@ TEST_F(AnulacionCompletaConVersionesTest, OlderProgramsReceptionUndoneLastEndsBe
         << mensaje.toStdString();
 }
 
+// A gap of the version triggers noted after both receptions moves the counter's own moment to its
+// end, but reception 2 was made after this version's first stretch: its writes got versions, and its
+// undo decides its rows by them. Every row it wrote goes back (named as not checked, as the rows of a
+// program that kept no versions are), and none is said to have changed after it.
+TEST_F(AnulacionCompletaConVersionesTest, AGapAfterAnOlderProgramsReceptionLeavesItMadeAfterTheVersions)
+{
+    abrirGuardada();
+    base.execNative(QStringLiteral("DROP TRIGGER TR_CAMBIOS_VERSION_PRECIO_CAMBIO"));
+    const ResultadoAnulacion r = anular(2);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QString mensaje = MensajeAnulacion(2, r);
+    EXPECT_EQ(base.countNative(QStringLiteral("CORVINA_VERSIONES_HUECOS")), 1) << mensaje.toStdString();
+    EXPECT_EQ(r.articulosCambiados.cuenta + r.filasCambiadas.cuenta + r.creadosCambiados.cuenta, 0)
+        << mensaje.toStdString();
+    EXPECT_EQ(r.articulos, 16) << mensaje.toStdString();
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("cambiaron despues"))) << mensaje.toStdString();
+    EXPECT_TRUE(
+        mensaje.contains(QStringLiteral("la hizo un programa que no llevaba el registro de versiones")))
+        << mensaje.toStdString();
+}
+
 // The same on a database of this version, with the order of the earlier undo told by its record: this
 // version's reception 5 writes article 1 and its purchase row; a reception of a program without
 // versions (6) copies the article and writes both again; reception 5 is undone before or after 6 ran.
