@@ -15,7 +15,8 @@
 // together with its rows or stays with them. On a failure the seed, the history and the first rows that
 // differ are printed.
 //
-// CORVINA_MODELO_SEMILLAS="first-last" runs those seeds as well (scripts/undo-model.sh).
+// CORVINA_MODELO_SEMILLAS="first-last" runs those seeds as well (scripts/undo-model.sh);
+// CORVINA_MODELO_COPIAS=<folder> keeps a copy of the database before each undo.
 
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
@@ -632,6 +633,15 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
                     clave(QStringLiteral("P"),
                           {TextoCampo(rs.value(0)), TextoCampo(rs.value(1)), TextoCampo(rs.value(2))}));
             otro.errors().clear();
+        }
+        // CORVINA_MODELO_COPIAS=<folder> keeps the database as each undo found it, to look into a failure.
+        if (const QString copias = qEnvironmentVariable("CORVINA_MODELO_COPIAS"); !copias.isEmpty()) {
+            const QString destino = QDir(copias).filePath(
+                QStringLiteral("semilla-%1-paso-%2-anula-%3.db").arg(semilla).arg(caso.paso).arg(n));
+            QFile::remove(destino);
+            otro.executeNative(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            otro.errors().clear();
+            QFile::copy(caso.base->path(), destino);
         }
         int vistos = 0;
         pricing::FijarFilasPorPasoAnulacion(parar > 0 ? 1 : caso.azarEntre(0, 1) * 2);

@@ -11,6 +11,9 @@
 //   bench_run anularbase <folder>    the same restore set-wise in SQL, on another copy of it
 //   bench_run anularprimera <database>
 //                                    the undo of the database's first reception, on the database itself
+//                                    (for both: BENCH_RECEPCION=<n> undoes reception n instead,
+//                                    BENCH_FILAS_POR_PASO=<n> makes its steps of n articles, and
+//                                    BENCH_MENSAJE=1 prints the undo's message)
 //   bench_run completar-make <folder> <articles>
 //                                    a list that creates <articles> articles (reception 1), the same list
 //                                    with every price changed (reception 2), and the undo of 1, which
@@ -676,7 +679,10 @@ int medirAnulacion(const QString& base, bool primera = false, bool contar = fals
     if (!db.gOpenFlag)
         return 1;
     gTablaConfiguracion = QStringLiteral("ta_configuracion");
-    const int n = primera ? primeraRecepcion(db.gCnn) : ultimaRecepcion(db.gCnn);
+    // BENCH_RECEPCION=<n> undoes that reception instead (to look into one undo of a longer history).
+    const int elegida = qEnvironmentVariableIntValue("BENCH_RECEPCION");
+    pricing::FijarFilasPorPasoAnulacion(qEnvironmentVariableIntValue("BENCH_FILAS_POR_PASO"));
+    const int n = elegida > 0 ? elegida : primera ? primeraRecepcion(db.gCnn) : ultimaRecepcion(db.gCnn);
     QElapsedTimer reloj;
     reloj.start();
     const double cpu0 = cpuSegundos();
@@ -693,6 +699,8 @@ int medirAnulacion(const QString& base, bool primera = false, bool contar = fals
                 r.articulosCambiados.cuenta + r.filasCambiadas.cuenta + r.creadosCambiados.cuenta +
                     r.creadosNombrados.cuenta,
                 r.filasSinActualizaBase.cuenta, r.desdeSnapshot ? 1 : 0, qPrintable(recuento(db.gCnn)));
+    if (qEnvironmentVariableIsSet("BENCH_MENSAJE"))
+        std::printf("%s\n", qPrintable(pricing::MensajeAnulacion(n, r)));
     std::fflush(stdout);
     if (contar)
         db.gCnn.setBackend(nullptr);
