@@ -265,6 +265,30 @@ public:
                     return true;
         return false;
     }
+    // The step of the first undone write to row k above what it should hold (its last write of something
+    // not undone, not a soft one): the undo takes away every write from there (kNunca: none).
+    int primerDeshecho(const QString& k) const
+    {
+        int paso = kNunca;
+        if (const auto it = historia.find(k); it != historia.end())
+            for (auto e = it->second.rbegin(); e != it->second.rend(); ++e) {
+                if (deshecho(e->escritor))
+                    paso = e->paso;
+                else if (!escritores[static_cast<std::size_t>(e->escritor)].blando)
+                    break;
+            }
+        return paso;
+    }
+    // Something not undone, and not what an undo left, wrote row k after step `desde`.
+    bool escritoFirmeDespues(const QString& k, int desde) const
+    {
+        if (const auto it = historia.find(k); it != historia.end())
+            for (const Escritura& e : it->second)
+                if (e.paso > desde && !deshecho(e.escritor) &&
+                    !escritores[static_cast<std::size_t>(e.escritor)].blando)
+                    return true;
+        return false;
+    }
     // The rows of the article of row k (the article and its price-list rows and drafts).
     std::vector<QString> unidad(const QString& k) const
     {
@@ -696,8 +720,13 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
             // Why the undo could not decide the row.
             bool motivo = false;
             bool lapso = false;
+            // Going back through earlier undone writes too: an article and its rows stay together when
+            // something not undone wrote one of them after the first write the undo would take away
+            // from this row (e.g. another program changed the article an undone reception created).
+            const int primero = modelo.primerDeshecho(k);
             for (const QString& u : modelo.unidad(k)) {
-                motivo = motivo || modelo.escritoDespues(u, w, modelo.ultimoPaso(u, w));
+                motivo = motivo || modelo.escritoDespues(u, w, modelo.ultimoPaso(u, w)) ||
+                         (primero != kNunca && modelo.escritoFirmeDespues(u, primero));
                 if (const auto l = caso.lapsos.find(u.left(1)); l != caso.lapsos.end())
                     lapso = lapso || l->second > pasoRecepcion;
             }
