@@ -1098,9 +1098,10 @@ TEST_F(AnulacionModeloTest, EveryHistoryEndsWhereTheModelSays)
 // ActualizaBase the older copies did not keep, undos stopped part way and completed, a price-list row
 // another program deleted, undos of older receptions completed by later ones (an article one created
 // among them, and this version's earlier reception undone before an older build's), and the versions'
-// table or counter lost, or a trigger after an older build's reception.
-constexpr unsigned kSemillasAnteriores[] = {1,  5,  7,  9,  12, 14, 16, 19, 20, 21,  26,
-                                            31, 33, 34, 36, 43, 64, 80, 98, 99, 131, 138};
+// table or counter lost, or a trigger after an older build's reception, and an article another
+// program changed after an undone reception created it, kept with its rows by a later undo.
+constexpr unsigned kSemillasAnteriores[] = {1,  5,  7,  9,  12, 14, 16, 19, 20,  21,  26,  31,
+                                            33, 34, 36, 43, 64, 80, 98, 99, 131, 138, 768, 811};
 
 TEST_F(AnulacionModeloTest, HistoriesOnOlderBuildsDatabasesEndWhereTheModelSays)
 {
