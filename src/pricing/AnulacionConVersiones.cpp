@@ -40,15 +40,23 @@ QString claseDeSnapshot(const QString& s)
 }
 
 // The reception the version `version` of a row of kind `clase` is of, when that reception was
-// undone. A version given before a gap of the versions on the row's table vouches for nothing:
+// undone; `copia`: the copy (its Id) that holds the version. A version given before a gap of the
+// versions on the row's table, when the gap came before that copy was taken, vouches for nothing:
 // another program may have written the row in the gap without raising it, so its copies are not
-// followed down.
-QString recepcionAnuladaDe(const QString& version, const QString& clase)
+// followed down. A gap after the copy was taken (after the first stretch of the copy's reception,
+// or any gap, for a copy of a reception without stretches) leaves what the copy tells as it was: the
+// row held that reception's write then; whether it still holds what the copy's reception left is
+// the gap's own question (marcarHuecos).
+QString recepcionAnuladaDe(const QString& version, const QString& clase, const QString& copia)
 {
     return QStringLiteral("(SELECT T.Transmision FROM V_AV_AzeciosTramos T WHERE T.Version = ") + version +
            QStringLiteral(" AND ") + recepcionDeshecha(QStringLiteral("T.Transmision"), true) +
            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kTablaHuecosVersiones +
-           QStringLiteral(" H WHERE H.Clase = ") + clase + QStringLiteral(" AND H.Version > T.Version))");
+           QStringLiteral(" H WHERE H.Clase = ") + clase +
+           QStringLiteral(" AND H.Version > T.Version AND H.Version < IFNULL((SELECT MIN(R.Version) FROM "
+                          "V_AV_AzeciosTramos R WHERE R.Transmision = (SELECT C.Transmision FROM "
+                          "V_AV_AzeciosSnapshot C WHERE C.Id = ") +
+           copia + QStringLiteral(")), 9223372036854775807)))");
 }
 
 // A gap of the versions after the reception, on the tables the gap's record names: another program
@@ -103,6 +111,17 @@ bool marcarHuecos(int n, QString& error)
                       "ELSE 'I' END WHERE X.Ajeno = 0 AND X.Estado IN ('D', 'I', 'Q') AND EXISTS (SELECT "
                       "1 FROM %3 H WHERE %4 AND H.Perdidas = 1 AND (X.Actual IS NULL OR X.Actual <= "
                       "H.Version))")
+                      .arg(kPaso, difiere, kTablaHuecosVersiones,
+                           HuecoDespuesDe(QStringLiteral("?1"), QStringLiteral("X.Clase"))),
+                  {ado::Value(n)}) &&
+           // A row of a lapsed table that holds no version at all: an undo since could not tell who
+           // wrote it last (a gap came after the write it would have given back) and took its version
+           // away. Nothing tells whether another program wrote it in the gap: it is left, not checked,
+           // where it holds something else than its copy.
+           nativa(QStringLiteral(
+                      "UPDATE %1 AS X SET Estado = CASE WHEN %2 THEN 'H' ELSE 'I' END WHERE X.Ajeno = 0 AND "
+                      "X.Estado = 'Q' AND X.Actual IS NULL AND EXISTS (SELECT 1 FROM %3 H WHERE %4 AND "
+                      "H.Perdidas = 0)")
                       .arg(kPaso, difiere, kTablaHuecosVersiones,
                            HuecoDespuesDe(QStringLiteral("?1"), QStringLiteral("X.Clase"))),
                   {ado::Value(n)}) &&
@@ -228,7 +247,8 @@ bool clasificarPaso(const Anulacion& a, const std::vector<ado::Value>& paso, QSt
                WHERE excluded.Copia < Copia)")
                       .arg(kPaso, QLatin1String(kVersionTable), claseDeSnapshot(QStringLiteral("S")),
                            filaPresente(QStringLiteral("Z")),
-                           recepcionAnuladaDe(QStringLiteral("Z.Version"), QStringLiteral("Z.Clase")),
+                           recepcionAnuladaDe(QStringLiteral("Z.Version"), QStringLiteral("Z.Clase"),
+                                              QStringLiteral("Z.Copia")),
                            filaReinsertada(QStringLiteral("Z"))),
                   {recepcion, paso[0], paso[1], tipo(kSnapshotBorradorNuevo), tipo(kSnapshotFilaCompraNueva),
                    tipo(kSnapshotFilaVentaNueva), ado::Value(a.ajenos ? 1 : 0),
@@ -335,7 +355,8 @@ bool seguirCopias(int n, const std::vector<ado::Value>& paso, bool& seguidas, QS
     const QString sinTramo = QStringLiteral(
         "(X.Version IS NULL OR NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Version = "
         "X.Version))");
-    const QString anulada = recepcionAnuladaDe(QStringLiteral("X.Version"), QStringLiteral("X.Clase"));
+    const QString anulada =
+        recepcionAnuladaDe(QStringLiteral("X.Version"), QStringLiteral("X.Clase"), QStringLiteral("X.Copia"));
     seguidas = false;
     const auto nativa = [&](const QString& sql) { return EjecutarSqlAnulacion(soloSqlite(sql), error); };
     // Most steps have nothing to follow: no row going back holds a version of an undone reception,

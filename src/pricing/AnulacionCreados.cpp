@@ -475,9 +475,10 @@ bool borrarArticulos(const QStringList& codigos, QString& error)
 }
 
 // A gap of the versions after reception n (of this version) on the tables of the created article A
-// (VA, its version): 2 where its versions were lost (it holds none), and nothing tells who wrote it
-// since; 1 where the triggers lapsed on its table, or on a table that holds rows of its code, so that
-// what another program wrote there meanwhile nothing tells; else 0.
+// (VA, its version): 2 where its versions were lost (it holds none), or where a price-list row of it
+// on a lapsed table holds none (an undo since could not tell who wrote it last), and nothing tells
+// who wrote it since; 1 where the triggers lapsed on its table, or on a table that holds rows of its
+// code, so that what another program wrote there meanwhile nothing tells; else 0.
 QString huecoEnCreado(int n)
 {
     const QString hueco = QStringLiteral("EXISTS (SELECT 1 FROM ") + kTablaHuecosVersiones +
@@ -486,8 +487,11 @@ QString huecoEnCreado(int n)
     const QString filas = QStringLiteral(" R WHERE R.IDARTICULO = A.IDARTICULO)");
     return QStringLiteral("CASE WHEN VA.Version IS NULL AND ") + hueco +
            QStringLiteral("H.Clase = 1 AND H.Perdidas = 1) THEN 2 WHEN ") + hueco +
-           QStringLiteral("(H.Clase = 1 OR H.Clase = 2 AND EXISTS (SELECT 1 FROM V_MA_PRECIOS") + filas +
-           QStringLiteral(" OR H.Clase = 3 AND EXISTS (SELECT 1 FROM V_MA_PRECIOS_BORRADOR") + filas +
+           QStringLiteral("H.Clase = 2 AND H.Perdidas = 0) AND EXISTS (SELECT 1 FROM V_MA_PRECIOS R WHERE "
+                          "R.IDARTICULO = A.IDARTICULO AND NOT EXISTS (SELECT 1 FROM ") +
+           QLatin1String(kVersionTable) + QStringLiteral(" VR WHERE VR.Fila = R.ID * 4 + 2)) THEN 2 WHEN ") +
+           hueco + QStringLiteral("(H.Clase = 1 OR H.Clase = 2 AND EXISTS (SELECT 1 FROM V_MA_PRECIOS") +
+           filas + QStringLiteral(" OR H.Clase = 3 AND EXISTS (SELECT 1 FROM V_MA_PRECIOS_BORRADOR") + filas +
            QStringLiteral(")) THEN 1 ELSE 0 END");
 }
 

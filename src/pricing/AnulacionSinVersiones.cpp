@@ -3,6 +3,7 @@
 #include "data/CodigoDisposiciones.h"
 #include "platform/koranet/KoraUtil.h"
 #include "platform/schema/FamilySchema.h"
+#include "pricing/RecepcionesPrecios.h"
 #include "pricing/SnapshotPrecios.h"
 
 #include <functional>
@@ -817,8 +818,8 @@ bool versionesDeLasEscritas(Clase c, qint64 version, QString& error)
            nativa(QStringLiteral(R"(
                UPDATE %1 AS X SET Version = %2
                WHERE X.Version IS NULL AND X.Previa IS NOT NULL AND %3
-                 AND NOT EXISTS (SELECT 1 FROM %4 H WHERE H.Version > %2))")
-                      .arg(kEscritas, ultimaDeLaPrevia, vigente, QLatin1String(kVersionGapTable))) &&
+                 AND NOT EXISTS (SELECT 1 FROM %4 H WHERE H.Clase = X.Fila % 4 AND H.Version > %2))")
+                      .arg(kEscritas, ultimaDeLaPrevia, vigente, kTablaHuecosVersiones)) &&
            nativa(QStringLiteral(R"(
                INSERT OR REPLACE INTO %1 (Fila, Version)
                SELECT X.Fila, X.Version FROM %2 X

@@ -435,10 +435,12 @@ bool ensureChangeRecord(ado::Connection& connection)
                 .replace(QLatin1String("{desde}"), versionsBegan(connection, present));
         }
         // The gap is noted before the versions' table or the first trigger comes back: were the note
-        // to fail, they are not made, and the next opening tries again.
+        // to fail, they are not made, and the next opening tries again. Its number is the counter's
+        // once it stands above every version in use: a counter another program made again below them
+        // would put the gap before the receptions it came after.
         if (gap &&
             (name == QLatin1String(kVersionTable) || name.startsWith(QLatin1String("TR_CAMBIOS_VERSION_")))) {
-            if (!noteGap(connection, lapsed)) {
+            if (!counterAboveVersionsInUse(connection, present) || !noteGap(connection, lapsed)) {
                 made = false;
                 break;
             }
