@@ -310,10 +310,9 @@ QString recepcionPreviaDe(const QString& x)
         recepcionDeshecha(QStringLiteral("T.Transmision"), true) +
         QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
                        "T.Transmision) AND ") +
-        x +
-        QStringLiteral(".Version IS NULL AND NOT EXISTS (SELECT 1 FROM ") + kTablaHuecosVersiones +
-        QStringLiteral(" H WHERE H.Version > IFNULL((SELECT MIN(U.Version) FROM ") + kTablaVersionesAnulacion +
-        QStringLiteral(" U WHERE U.Transmision = T.Transmision), 0))");
+        x + QStringLiteral(".Version IS NULL AND NOT EXISTS (SELECT 1 FROM ") + kTablaHuecosVersiones +
+        QStringLiteral(" H WHERE H.Version > IFNULL((SELECT MIN(U.Version) FROM ") +
+        kTablaVersionesAnulacion + QStringLiteral(" U WHERE U.Transmision = T.Transmision), 0))");
     return QStringLiteral("(SELECT Z.Transmision FROM ") + kTablaDeshechasSqlite +
            QStringLiteral(" Z WHERE Z.Transmision < ") + deLaCopia +
            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
