@@ -320,6 +320,19 @@ QString recepcionPreviaDe(const QString& x)
         x + QStringLiteral(".IdArticulo AND M.IdLista = ") + x +
         QStringLiteral(".IdLista AND M.TipoLista = ") + x + QStringLiteral(".TipoLista AND M.Version IS ") +
         x + QStringLiteral(".Version)");
+    // A reception between the two made without versions, undone, stands aside where the versions tell
+    // that nothing wrote the row since its undo: the copy x found the row without a version (an undo
+    // that gives a row back to a copy made before the versions leaves it without one; any other write
+    // gives it one), and no gap of the versions came after that undo's first version (or, where it
+    // took none, after the versions began). Its undo left the row as it found it or gave it back to
+    // its copy: either way it holds no write of its own.
+    const QString sinVersionesDeshecha =
+        recepcionDeshecha(QStringLiteral("T.Transmision"), true) +
+        QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
+                       "T.Transmision) AND ") +
+        x + QStringLiteral(".Version IS NULL AND NOT EXISTS (SELECT 1 FROM ") + kTablaHuecosVersiones +
+        QStringLiteral(" H WHERE H.Version > IFNULL((SELECT MIN(U.Version) FROM ") +
+        kTablaVersionesAnulacion + QStringLiteral(" U WHERE U.Transmision = T.Transmision), 0))");
     return QStringLiteral("(SELECT Z.Transmision FROM ") + kTablaDeshechasSqlite +
            QStringLiteral(" Z WHERE Z.Transmision < ") + deLaCopia +
            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
@@ -330,8 +343,8 @@ QString recepcionPreviaDe(const QString& x)
            x +
            QStringLiteral(
                ".IdArticulo WHERE T.Tipo = 'P' AND T.Transmision > Z.Transmision AND T.Transmision < ") +
-           deLaCopia + QStringLiteral(" AND NOT (") + devueltaIgual +
-           QStringLiteral(")) ORDER BY Z.Transmision DESC LIMIT 1)");
+           deLaCopia + QStringLiteral(" AND NOT (") + devueltaIgual + QStringLiteral(") AND NOT (") +
+           sinVersionesDeshecha + QStringLiteral(")) ORDER BY Z.Transmision DESC LIMIT 1)");
 }
 
 // Follows the copies that go back down to the copies of the undone receptions before them, while

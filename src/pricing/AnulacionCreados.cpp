@@ -496,8 +496,8 @@ QString huecoEnCreado(int n)
 }
 
 // Deletes the articles reception n created among those `articulos` selects (their IDs, with the
-// values bound) that hold what n left in them and that nothing names; the others are left and, but
-// for an undo completing an earlier one's (`enCadena`), named. Counts what it deleted.
+// values bound) that hold what n left in them and that nothing names; the others are left and named
+// (also by an undo completing an earlier one's, `enCadena`). Counts what it deleted.
 bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value>& valores, bool enCadena,
                    QuienesNombran& nombran, ResultadoAnulacion& r, QString& error)
 {
@@ -594,9 +594,10 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
             // not checked; an article whose versions were lost is left, named.
             const qint64 hueco = fila.at(5).toInt64();
             const bool intacto = fila.at(3).toBool();
+            // One an undo completing an earlier one's leaves is named too: it went back with its unit
+            // to what the undone reception created, and stays there, that reception undone.
             if (hueco == 2 && !fila.at(4).toBool()) {
-                if (!enCadena)
-                    r.dejadosSinComprobar.agregar(codigo, proveedor);
+                r.dejadosSinComprobar.agregar(codigo, proveedor);
             } else if (intacto && !fila.at(4).toBool()) {
                 borrar << codigo;
                 ids.push_back(fila.at(0).toInt64());
@@ -604,7 +605,7 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
                     r.sinComprobar.agregar(codigo, proveedor);
                 else if (hueco == 1 && !enCadena)
                     r.devueltosSinComprobar.agregar(codigo, proveedor);
-            } else if (!enCadena) {
+            } else {
                 (intacto ? r.creadosNombrados : r.creadosCambiados).agregar(codigo, proveedor);
             }
         }
