@@ -782,9 +782,12 @@ QString anuladaDespuesDeLaCopia(const QString& previa, const QString& hasta)
 // The rows the step wrote back (kEscritas) get the version of the write their copy stands for: the
 // version the copy recorded (a copy of a reception that kept versions), else, where the row is the
 // one the latest reception before it that copied or (an article) created it, and that reception kept
-// versions, no gap of the versions came after it, and it was not undone (or was undone only after
-// the copy: anuladaDespuesDeLaCopia), a version of that reception's: what the copy holds is what that
-// reception left (nothing between the two can be told; the undo names those rows as unchecked). A
+// versions, and it was not undone (or was undone only after the copy: anuladaDespuesDeLaCopia), a
+// version of that reception's: what the copy holds is what that reception left (nothing between the
+// two can be told; the undo names those rows as unchecked). A gap of the versions after that
+// reception stands in the way only where the copy is of a reception that kept versions (it recorded
+// none for the row: the gap may have lost it); a copy of one without versions read none, and what
+// another program wrote before it cannot be told, with the triggers or without. A
 // later undo of that reception (or the completion of its undo: completarAnterior) then finds the row
 // as it left it. Any other row gets no version, as before the versions.
 bool versionesDeLasEscritas(Clase c, qint64 version, QString& error)
@@ -814,11 +817,14 @@ bool versionesDeLasEscritas(Clase c, qint64 version, QString& error)
                            creadoraAntes(c, QStringLiteral("X.Desde")))) &&
            nativa(QStringLiteral("UPDATE %1 AS X SET Previa = %2 WHERE X.Version IS NULL")
                       .arg(kEscritas, previaEntre())) &&
-           nativa(QStringLiteral(R"(
+           nativa(
+               QStringLiteral(R"(
                UPDATE %1 AS X SET Version = %2
                WHERE X.Version IS NULL AND X.Previa IS NOT NULL AND %3
-                 AND NOT EXISTS (SELECT 1 FROM %4 H WHERE H.Version > %2))")
-                      .arg(kEscritas, ultimaDeLaPrevia, vigente, QLatin1String(kVersionGapTable))) &&
+                 AND (%5 OR NOT EXISTS (SELECT 1 FROM %4 H WHERE H.Version > %2)))")
+                   .arg(kEscritas, ultimaDeLaPrevia, vigente, QLatin1String(kVersionGapTable),
+                        QStringLiteral("NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
+                                       "X.Desde)"))) &&
            nativa(QStringLiteral(R"(
                INSERT OR REPLACE INTO %1 (Fila, Version)
                SELECT X.Fila, X.Version FROM %2 X
@@ -949,8 +955,9 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
     // The earlier reception with versions whose write the row held when X.Hasta copied it, as far as
     // the records tell: below a reception without versions, the latest reception that copied or
     // created the row, where its undo came after the copy; below one with versions, the reception
-    // whose stretch gave the version its copy recorded. Kept only where that reception was undone and
-    // no gap of the versions came after it.
+    // whose stretch gave the version its copy recorded. Kept only where that reception was undone and,
+    // below a copy with versions (one without read no version: see versionesDeLasEscritas), no gap of
+    // the versions came after it.
     const QString sinVersiones =
         QStringLiteral("NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = X.Hasta)");
     const QString ultimaDeLaPrevia = QStringLiteral(
@@ -980,7 +987,7 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
                 UPDATE %1 AS X SET PorVersion = NULL
                 WHERE X.PorVersion IS NOT NULL
                   AND NOT IFNULL(%2 AND EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = X.PorVersion)
-                                 AND NOT EXISTS (SELECT 1 FROM %3 H WHERE H.Version > %4)
+                                 AND (%5 OR NOT EXISTS (SELECT 1 FROM %3 H WHERE H.Version > %4))
                                  AND (NOT %5 OR %6), 0))")
                           .arg(kCadena, recepcionDeshecha(QStringLiteral("X.PorVersion"), true),
                                QLatin1String(kVersionGapTable), ultimaDeLaPrevia, sinVersiones,
@@ -1367,6 +1374,65 @@ bool devolverPasoSinVersiones(Anulacion& a, const std::vector<ado::Value>& paso,
     for (const auto& [articulo, lista] : borradores)
         replicarBorrador(OperacionReplicacion::Grabar, articulo, lista);
     return true;
+}
+
+// The rows of a step of the undo of a reception with versions (kPaso) that a level brought to the
+// copy of an undone reception made without versions, and that found no earlier undone reception
+// there. The copy holds the write of the latest reception before it that copied or (an article)
+// created the row, where that reception kept versions and was not undone, or was undone only after
+// the copy was taken (its undo's record tells: it found the row written since and left it for the
+// later undo), as versionesDeLasEscritas and completarAnterior read such a copy. The row takes the
+// version of that write, so that where it ends at that copy a later undo of that reception finds it
+// as it left it. Where that reception was undone, the row goes on down to its copy; or, an article it
+// created, ends there (Alta: as its own undo would have, it is deleted, with its rows). A price-list
+// row it created ends there without it: it goes with its article, and is named as any other. No
+// version is read for the copy (it kept none: what another program wrote between the two cannot be
+// told, with the triggers or without), so a gap of the versions does not stand in the way; the levels
+// below read versions again, and their gaps, as ever. Each row stays named as not checked.
+bool anterioresConVersiones(QString& error)
+{
+    const auto nativa = [&](const QString& sql) { return EjecutarSqlAnulacion(soloSqlite(sql), error); };
+    const QString bajada = QStringLiteral("temp.\"#AnulacionBajada\"");
+    if (!nativa(QStringLiteral(R"(
+            CREATE TEMP TABLE IF NOT EXISTS "#AnulacionBajada" (Fila INTEGER PRIMARY KEY,
+                IdFila INTEGER NOT NULL, Clase INTEGER NOT NULL, IdArticulo TEXT COLLATE SQLSERVER_CI,
+                IdLista TEXT COLLATE SQLSERVER_CI, TipoLista TEXT COLLATE SQLSERVER_CI, Desde INTEGER NOT NULL,
+                Copio INTEGER, Creo INTEGER, Previa INTEGER))")) ||
+        !nativa(QStringLiteral("DELETE FROM ") + bajada) ||
+        // Only where a reception with versions came before the copy.
+        !nativa(QStringLiteral(R"(
+            INSERT INTO %1 (Fila, IdFila, Clase, IdArticulo, IdLista, TipoLista, Desde)
+            SELECT X.Fila, X.IdFila, X.Clase, X.IdArticulo, X.IdLista, X.TipoLista, C.Transmision
+            FROM %2 X JOIN V_AV_AzeciosSnapshot C ON C.Id = X.Copia
+            WHERE X.Estado IN ('D', 'I') AND X.Sigue = 1 AND X.Anterior IS NULL AND X.Clase IN (1, 2)
+              AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = C.Transmision)
+              AND (SELECT MIN(R.Transmision) FROM V_AV_AzeciosTramos R) < C.Transmision)")
+                    .arg(bajada, kPaso)))
+        return false;
+    const auto creo = [&](Clase c) {
+        return nativa(QStringLiteral("UPDATE %1 AS X SET Copio = %2, Creo = %3 WHERE X.Clase = %4")
+                          .arg(bajada, copiadoraAntes(QStringLiteral("X.Desde")),
+                               creadoraAntes(c, QStringLiteral("X.Desde")),
+                               num(c == Clase::Articulo ? 1 : 2)));
+    };
+    const QString deshecha = recepcionDeshecha(QStringLiteral("X.Previa"), true);
+    return creo(Clase::Articulo) && creo(Clase::Fila) &&
+           nativa(QStringLiteral("UPDATE %1 AS X SET Previa = %2").arg(bajada, previaEntre())) &&
+           nativa(QStringLiteral(R"(
+               UPDATE %1 AS K SET Previa = 1,
+                   Version = (SELECT MAX(T.Version) FROM V_AV_AzeciosTramos T WHERE T.Transmision = X.Previa),
+                   Anterior = CASE WHEN %3 AND (K.Clase = 1
+                                                OR EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L
+                                                           WHERE L.Transmision = X.Previa
+                                                             AND L.IdArticulo = X.IdArticulo AND L.IdLista = X.IdLista
+                                                             AND L.TipoLista = X.TipoLista))
+                                   THEN X.Previa END
+               FROM %2 X
+               WHERE X.Fila = K.Fila AND X.Previa IS NOT NULL
+                 AND EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = X.Previa)
+                 AND (NOT %3 OR %4))")
+                      .arg(kPaso, bajada, deshecha,
+                           anuladaDespuesDeLaCopia(QStringLiteral("X.Previa"), QStringLiteral("X.Desde"))));
 }
 
 // The rebuild of a reception older than the snapshot, in the undo's stretches; stopped by the user
