@@ -782,12 +782,9 @@ QString anuladaDespuesDeLaCopia(const QString& previa, const QString& hasta)
 // The rows the step wrote back (kEscritas) get the version of the write their copy stands for: the
 // version the copy recorded (a copy of a reception that kept versions), else, where the row is the
 // one the latest reception before it that copied or (an article) created it, and that reception kept
-// versions, and it was not undone (or was undone only after the copy: anuladaDespuesDeLaCopia), a
-// version of that reception's: what the copy holds is what that reception left (nothing between the
-// two can be told; the undo names those rows as unchecked). A gap of the versions after that
-// reception stands in the way only where the copy is of a reception that kept versions (it recorded
-// none for the row: the gap may have lost it); a copy of one without versions read none, and what
-// another program wrote before it cannot be told, with the triggers or without. A
+// versions, no gap of the versions came after it, and it was not undone (or was undone only after
+// the copy: anuladaDespuesDeLaCopia), a version of that reception's: what the copy holds is what that
+// reception left (nothing between the two can be told; the undo names those rows as unchecked). A
 // later undo of that reception (or the completion of its undo: completarAnterior) then finds the row
 // as it left it. Any other row gets no version, as before the versions.
 bool versionesDeLasEscritas(Clase c, qint64 version, QString& error)
@@ -817,14 +814,11 @@ bool versionesDeLasEscritas(Clase c, qint64 version, QString& error)
                            creadoraAntes(c, QStringLiteral("X.Desde")))) &&
            nativa(QStringLiteral("UPDATE %1 AS X SET Previa = %2 WHERE X.Version IS NULL")
                       .arg(kEscritas, previaEntre())) &&
-           nativa(
-               QStringLiteral(R"(
+           nativa(QStringLiteral(R"(
                UPDATE %1 AS X SET Version = %2
                WHERE X.Version IS NULL AND X.Previa IS NOT NULL AND %3
-                 AND (%5 OR NOT EXISTS (SELECT 1 FROM %4 H WHERE H.Version > %2)))")
-                   .arg(kEscritas, ultimaDeLaPrevia, vigente, QLatin1String(kVersionGapTable),
-                        QStringLiteral("NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
-                                       "X.Desde)"))) &&
+                 AND NOT EXISTS (SELECT 1 FROM %4 H WHERE H.Version > %2))")
+                      .arg(kEscritas, ultimaDeLaPrevia, vigente, QLatin1String(kVersionGapTable))) &&
            nativa(QStringLiteral(R"(
                INSERT OR REPLACE INTO %1 (Fila, Version)
                SELECT X.Fila, X.Version FROM %2 X
@@ -955,9 +949,8 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
     // The earlier reception with versions whose write the row held when X.Hasta copied it, as far as
     // the records tell: below a reception without versions, the latest reception that copied or
     // created the row, where its undo came after the copy; below one with versions, the reception
-    // whose stretch gave the version its copy recorded. Kept only where that reception was undone and,
-    // below a copy with versions (one without read no version: see versionesDeLasEscritas), no gap of
-    // the versions came after it.
+    // whose stretch gave the version its copy recorded. Kept only where that reception was undone and
+    // no gap of the versions came after it.
     const QString sinVersiones =
         QStringLiteral("NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = X.Hasta)");
     const QString ultimaDeLaPrevia = QStringLiteral(
@@ -987,7 +980,7 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
                 UPDATE %1 AS X SET PorVersion = NULL
                 WHERE X.PorVersion IS NOT NULL
                   AND NOT IFNULL(%2 AND EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = X.PorVersion)
-                                 AND (%5 OR NOT EXISTS (SELECT 1 FROM %3 H WHERE H.Version > %4))
+                                 AND NOT EXISTS (SELECT 1 FROM %3 H WHERE H.Version > %4)
                                  AND (NOT %5 OR %6), 0))")
                           .arg(kCadena, recepcionDeshecha(QStringLiteral("X.PorVersion"), true),
                                QLatin1String(kVersionGapTable), ultimaDeLaPrevia, sinVersiones,

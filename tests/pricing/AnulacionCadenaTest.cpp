@@ -196,8 +196,8 @@ class AnulacionCadenaOrdenTest : public AnulacionCadenaTest, public ::testing::W
 // free (7's, or 5's own when it comes last) takes them down through 6's copy to 5's, and deletes the
 // article 5 created. Undone before 6 ran, 5's undo left article 1 to another program's write and
 // deleted its article: 6 copied that write, and 7's undo gives back just that. A gap of the triggers
-// after the receptions does not stand in the way of the hop across 6's copy, which read no version:
-// neither from 7's undo nor from 6's own, when 7 never ran.
+// after the receptions does not stand in the way of 7's undo's hop across 6's copy, which read no
+// version.
 TEST_P(AnulacionCadenaOrdenTest, TheUndoThatFindsTheRowsFreeGoesDownThroughTheOlderProgramsCopy)
 {
     const Cadena& c = GetParam();
@@ -251,7 +251,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Cadena{"PrimeraEnMedio", Cadena::Medio, true, false, kAntesDeTodas},
                       Cadena{"PrimeraEnMedioConHueco", Cadena::Medio, true, true, kAntesDeTodas},
                       Cadena{"PrimeraAlFinal", Cadena::Ultima, true, false, kAntesDeTodas},
-                      Cadena{"SinTerceraConHueco", Cadena::Medio, false, true, kAntesDeTodas},
                       Cadena{"PrimeraAntes",
                              Cadena::Antes,
                              true,
