@@ -461,7 +461,9 @@ bool seguirCopias(int n, const std::vector<ado::Value>& paso, bool& seguidas, QS
             (previas.rowsAffected != 0 &&
              !nativa(QStringLiteral("UPDATE %1 SET Previa = Anterior IS NOT NULL WHERE Previa = -1")
                          .arg(kPaso))) ||
-            !sinCopiasEnElPaso() ||
+            // One that reached such a reception's copy may go on down to an undone reception with
+            // versions whose write that copy holds.
+            !anterioresConVersiones(error) || !sinCopiasEnElPaso() ||
             // The copies of a reception made before the versions name no row's ID. A row whose
             // reception left no copy of it was created by that reception (Alta); neither it nor a
             // row that found no reception is followed further.

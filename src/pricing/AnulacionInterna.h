@@ -393,5 +393,10 @@ QString filaEnteraDifiere(bool sqlite);
 // The assignments that write a copy S back into a price-list row P, ActualizaBase included.
 QString asignacionesFilaEntera();
 
+// The step's rows (kPaso) a level of seguirCopias brought to the copy of an undone reception made
+// without versions, with no earlier reception found there: given, as Anterior, the undone reception
+// with versions whose write that copy holds, where the records tell it (AnulacionSinVersiones.cpp).
+bool anterioresConVersiones(QString& error);
+
 } // namespace anulacion
 } // namespace corvina::pricing

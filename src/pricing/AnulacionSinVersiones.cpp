@@ -1370,6 +1370,65 @@ bool devolverPasoSinVersiones(Anulacion& a, const std::vector<ado::Value>& paso,
     return true;
 }
 
+// The rows of a step of the undo of a reception with versions (kPaso) that a level brought to the
+// copy of an undone reception made without versions, and that found no earlier undone reception
+// there. The copy holds the write of the latest reception before it that copied or (an article)
+// created the row, where that reception kept versions and was not undone, or was undone only after
+// the copy was taken (its undo's record tells: it found the row written since and left it for the
+// later undo), as versionesDeLasEscritas and completarAnterior read such a copy. The row takes the
+// version of that write, so that where it ends at that copy a later undo of that reception finds it
+// as it left it. Where that reception was undone, the row goes on down to its copy; or, an article it
+// created, ends there (Alta: as its own undo would have, it is deleted, with its rows). A price-list
+// row it created ends there without it: it goes with its article, and is named as any other. No
+// version is read for the copy (it kept none: what another program wrote between the two cannot be
+// told, with the triggers or without), so a gap of the versions does not stand in the way; the levels
+// below read versions again, and their gaps, as ever. Each row stays named as not checked.
+bool anterioresConVersiones(QString& error)
+{
+    const auto nativa = [&](const QString& sql) { return EjecutarSqlAnulacion(soloSqlite(sql), error); };
+    const QString bajada = QStringLiteral("temp.\"#AnulacionBajada\"");
+    if (!nativa(QStringLiteral(R"(
+            CREATE TEMP TABLE IF NOT EXISTS "#AnulacionBajada" (Fila INTEGER PRIMARY KEY,
+                IdFila INTEGER NOT NULL, Clase INTEGER NOT NULL, IdArticulo TEXT COLLATE SQLSERVER_CI,
+                IdLista TEXT COLLATE SQLSERVER_CI, TipoLista TEXT COLLATE SQLSERVER_CI, Desde INTEGER NOT NULL,
+                Copio INTEGER, Creo INTEGER, Previa INTEGER))")) ||
+        !nativa(QStringLiteral("DELETE FROM ") + bajada) ||
+        // Only where a reception with versions came before the copy.
+        !nativa(QStringLiteral(R"(
+            INSERT INTO %1 (Fila, IdFila, Clase, IdArticulo, IdLista, TipoLista, Desde)
+            SELECT X.Fila, X.IdFila, X.Clase, X.IdArticulo, X.IdLista, X.TipoLista, C.Transmision
+            FROM %2 X JOIN V_AV_AzeciosSnapshot C ON C.Id = X.Copia
+            WHERE X.Estado IN ('D', 'I') AND X.Sigue = 1 AND X.Anterior IS NULL AND X.Clase IN (1, 2)
+              AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = C.Transmision)
+              AND (SELECT MIN(R.Transmision) FROM V_AV_AzeciosTramos R) < C.Transmision)")
+                    .arg(bajada, kPaso)))
+        return false;
+    const auto creo = [&](Clase c) {
+        return nativa(QStringLiteral("UPDATE %1 AS X SET Copio = %2, Creo = %3 WHERE X.Clase = %4")
+                          .arg(bajada, copiadoraAntes(QStringLiteral("X.Desde")),
+                               creadoraAntes(c, QStringLiteral("X.Desde")),
+                               num(c == Clase::Articulo ? 1 : 2)));
+    };
+    const QString deshecha = recepcionDeshecha(QStringLiteral("X.Previa"), true);
+    return creo(Clase::Articulo) && creo(Clase::Fila) &&
+           nativa(QStringLiteral("UPDATE %1 AS X SET Previa = %2").arg(bajada, previaEntre())) &&
+           nativa(QStringLiteral(R"(
+               UPDATE %1 AS K SET Previa = 1,
+                   Version = (SELECT MAX(T.Version) FROM V_AV_AzeciosTramos T WHERE T.Transmision = X.Previa),
+                   Anterior = CASE WHEN %3 AND (K.Clase = 1
+                                                OR EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L
+                                                           WHERE L.Transmision = X.Previa
+                                                             AND L.IdArticulo = X.IdArticulo AND L.IdLista = X.IdLista
+                                                             AND L.TipoLista = X.TipoLista))
+                                   THEN X.Previa END
+               FROM %2 X
+               WHERE X.Fila = K.Fila AND X.Previa IS NOT NULL
+                 AND EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = X.Previa)
+                 AND (NOT %3 OR %4))")
+                      .arg(kPaso, bajada, deshecha,
+                           anuladaDespuesDeLaCopia(QStringLiteral("X.Previa"), QStringLiteral("X.Desde"))));
+}
+
 // The rebuild of a reception older than the snapshot, in the undo's stretches; stopped by the user
 // between two groups (`detenida`), or failed (`error`).
 bool reconstruirDesdeHistorial(Anulacion& a)
