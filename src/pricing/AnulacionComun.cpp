@@ -57,7 +57,8 @@ std::vector<std::pair<int, Dejados ResultadoAnulacion::*>> nombresGuardados()
 {
     return {{1, &ResultadoAnulacion::filasSinActualizaBase},
             {2, &ResultadoAnulacion::sinComprobar},
-            {3, &ResultadoAnulacion::devueltosSinComprobar}};
+            {3, &ResultadoAnulacion::devueltosSinComprobar},
+            {4, &ResultadoAnulacion::devueltosPorOtraAnulacion}};
 }
 
 const QChar kSeparadorNombres(0x1f);

@@ -844,7 +844,63 @@ bool nombrarSinComprobar(int n, ResultadoAnulacion& r, QString& error)
     return !alguna || !r.huecoHasta.isEmpty() || momentoDelHueco(n, r, error);
 }
 
+// The step's rows that went back while they held the version an undo of a later reception gave
+// them without checking who wrote them last (kTablaDevueltasSinComprobar): named as not checked,
+// each article by itself (its rows with it), a price-list row or a draft whose article is not named
+// with it. Their record goes with them: they hold this reception's copy now.
+bool nombrarDevueltasPorOtraAnulacion(ResultadoAnulacion& r, QString& error)
+{
+    // The record read to its first row.
+    ado::Value hay;
+    if (!leerValor(soloSqlite(QStringLiteral("SELECT (SELECT COUNT(*) FROM (SELECT 1 AS x FROM ") +
+                              kTablaDevueltasSinComprobar + QStringLiteral(" LIMIT 1) z)")),
+                   {}, hay, error))
+        return false;
+    if (hay.toInt64() == 0)
+        return true;
+    const auto devuelta = [](const QString& x) {
+        return x + QStringLiteral("Estado = 'D' AND EXISTS (SELECT 1 FROM ") + kTablaDevueltasSinComprobar +
+               QStringLiteral(" G WHERE G.Fila = ") + x + QStringLiteral("Fila AND G.Version = ") + x +
+               QStringLiteral("Actual)");
+    };
+    const QString donde = devuelta(kPaso + QLatin1Char('.'));
+    const QString condiciones[3] = {QStringLiteral("Clase = 1 AND ") + donde,
+                                    QStringLiteral("Clase = 2 AND ") + donde +
+                                        QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kPaso +
+                                        QStringLiteral(" J WHERE J.IdArticulo = ") + kPaso +
+                                        QStringLiteral(".IdArticulo AND J.Clase = 1 AND ") +
+                                        devuelta(QStringLiteral("J.")) + QLatin1Char(')'),
+                                    QStringLiteral("Clase = 3 AND ") + donde};
+    long cuentas[3] = {};
+    if (!leerCuentas(soloSqlite(QStringLiteral("SELECT IFNULL(SUM(") + condiciones[0] +
+                                QStringLiteral("), 0), IFNULL(SUM(") + condiciones[1] +
+                                QStringLiteral("), 0), IFNULL(SUM(") + condiciones[2] +
+                                QStringLiteral("), 0) FROM ") + kPaso),
+                     {}, {&cuentas[0], &cuentas[1], &cuentas[2]}, error))
+        return false;
+    Dejados& nombres = r.devueltosPorOtraAnulacion;
+    for (int clase = 1; clase <= 3; ++clase) {
+        const long cuenta = cuentas[clase - 1];
+        if (!nombrarDejados(clase, condiciones[clase - 1], cuenta,
+                            Dejados::kNombrados - static_cast<int>(nombres.codigos.size()), nombres, error))
+            return false;
+        nombres.cuenta += cuenta;
+    }
+    return EjecutarSqlAnulacion(
+        soloSqlite(QStringLiteral("DELETE FROM %1 WHERE Fila IN (SELECT Fila FROM %2 WHERE Estado = 'D')")
+                       .arg(kTablaDevueltasSinComprobar, kPaso)),
+        error);
+}
+
 } // namespace
+
+QString devueltaSinComprobar(const QString& fila)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM ") + kTablaDevueltasSinComprobar +
+           QStringLiteral(" G JOIN ") + QLatin1String(kVersionTable) +
+           QStringLiteral(" V ON V.Fila = G.Fila AND V.Version = G.Version WHERE G.Fila = ") + fila +
+           QLatin1Char(')');
+}
 
 bool momentoDelHueco(int n, ResultadoAnulacion& r, QString& error)
 {
@@ -889,6 +945,7 @@ bool devolverPasoConVersiones(Anulacion& a, const std::vector<ado::Value>& paso)
     OtrasDisposiciones otras;
     return prepararPasos(a) && clasificarPaso(a, paso, a.error) &&
            seguirCopias(a.n, paso, seguidas, a.error) && devolverPaso(a.r, seguidas, a.error) &&
+           nombrarDevueltasPorOtraAnulacion(a.r, a.error) &&
            completarCreados(a.nombran, seguidas, a.r, a.error) && cerrarPaso(a.n, paso, a.r, a.error) &&
            nombrarSinComprobar(a.n, a.r, a.error) && tomarArticulosDelPaso(a.n, paso, otras, a.error) &&
            contarFilasAgregadas(a.n, paso, a.r, false, &otras, a.error) &&

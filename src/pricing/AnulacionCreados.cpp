@@ -525,10 +525,22 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
                              (nombran.columnas.empty()
                                   ? QStringLiteral("0")
                                   : primera(kNombrados) + QStringLiteral(" + ") + primera(kNombradosId)) +
-                             QStringLiteral(", ") + primera(QStringLiteral("V_AV_AzeciosAjenos"))),
+                             QStringLiteral(", ") + primera(QStringLiteral("V_AV_AzeciosAjenos")) +
+                             QStringLiteral(", ") + primera(kTablaDevueltasSinComprobar)),
                   {}, hay, error))
         return false;
     const auto alguna = [&](std::size_t i) { return hay.size() > i && hay.at(i).toInt64() != 0; };
+    // The article, or a row of it, holds the version an undo of a later reception gave it without
+    // checking who wrote it last: what it holds is what the reception left as far as anything tells.
+    const auto deArticulo = [](const QString& tabla, int clase) {
+        return QStringLiteral(" OR EXISTS (SELECT 1 FROM ") + tabla +
+               QStringLiteral(" R WHERE R.IDARTICULO = A.IDARTICULO AND ") +
+               devueltaSinComprobar(QStringLiteral("R.ID * 4 + ") + num(clase)) + QLatin1Char(')');
+    };
+    const QString sinComprobar = alguna(4) ? devueltaSinComprobar(articulo) +
+                                                 deArticulo(QStringLiteral("V_MA_PRECIOS"), 2) +
+                                                 deArticulo(QStringLiteral("V_MA_PRECIOS_BORRADOR"), 3)
+                                           : QStringLiteral("0");
     const bool ajenos = hay.size() <= 3 || alguna(3);
     const auto filasDe = [&](std::size_t i, const QString& tabla, int clase, bool otras) {
         return alguna(i)
@@ -552,6 +564,7 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
             (alguna(2) ? nombrado(nombran, QStringLiteral("A.IDARTICULO"), QStringLiteral("A.ID"), true)
                        : QStringLiteral("1 = 0")) +
             QStringLiteral(" THEN 1 ELSE 0 END, ") + (anterior ? QStringLiteral("0") : huecoEnCreado(n)) +
+            QStringLiteral(", CASE WHEN ") + sinComprobar + QStringLiteral(" THEN 1 ELSE 0 END") +
             QStringLiteral(" FROM V_MA_ARTICULOS A LEFT JOIN ") + QLatin1String(kVersionTable) +
             QStringLiteral(" VA ON VA.Fila = ") + articulo + QStringLiteral(" WHERE A.ID IN (") + articulos +
             QLatin1Char(')'));
@@ -605,6 +618,8 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
                     r.sinComprobar.agregar(codigo, proveedor);
                 else if (hueco == 1 && !enCadena)
                     r.devueltosSinComprobar.agregar(codigo, proveedor);
+                else if (fila.at(6).toBool())
+                    r.devueltosPorOtraAnulacion.agregar(codigo, proveedor);
             } else {
                 (intacto ? r.creadosNombrados : r.creadosCambiados).agregar(codigo, proveedor);
             }

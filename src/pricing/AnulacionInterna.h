@@ -304,7 +304,8 @@ struct Anulacion {
         // nothing of that kind writes nothing more.
         tramos.antesDeConfirmar = [this](QString& error) {
             nombresGuardados = nombresGuardados || r.filasSinActualizaBase.cuenta > 0 ||
-                               r.sinComprobar.cuenta > 0 || r.devueltosSinComprobar.cuenta > 0;
+                               r.sinComprobar.cuenta > 0 || r.devueltosSinComprobar.cuenta > 0 ||
+                               r.devueltosPorOtraAnulacion.cuenta > 0;
             return !nombresGuardados || guardarNombres(n, r, error);
         };
     }
@@ -397,6 +398,18 @@ QString asignacionesFilaEntera();
 // without versions, with no earlier reception found there: given, as Anterior, the undone reception
 // with versions whose write that copy holds, where the records tell it (AnulacionSinVersiones.cpp).
 bool anterioresConVersiones(QString& error);
+
+// --- What an undo gave back without checking it (the embedded database's) ----------------------
+// The rows an undo of a reception without versions gave back to a copy and then gave the version of
+// the write that copy stands for (an earlier reception's, as far as anything told): each by its row
+// (Fila, as the versions' table keys it) with that version and the reception whose copy it got. Nothing told
+// whether another program had written the row between the earlier reception and that undo; while
+// the row holds that version, a later undo of the earlier reception gives it back (or deletes the
+// article it created) and names it as not checked (devueltosPorOtraAnulacion), and the record goes
+// with the row given back. Made with the snapshot's tables.
+inline const QString kTablaDevueltasSinComprobar = QStringLiteral("V_AV_AzeciosDevueltasSinComprobar");
+// The row of the version table's key `fila` holds the version an undo gave it without checking it.
+QString devueltaSinComprobar(const QString& fila);
 
 } // namespace anulacion
 } // namespace corvina::pricing

@@ -210,6 +210,11 @@ struct ResultadoAnulacion {
     Dejados devueltosSinComprobar;
     Dejados dejadosSinComprobar;
     QString huecoHasta;
+    // Rows the undo of a later reception gave back to its copy without being able to tell who wrote
+    // them last, which then held what this reception left as far as anything told (see
+    // kTablaDevueltasSinComprobar): given back, or deleted (an article it created), and named as not
+    // checked: another program may have written them between this reception and that undo.
+    Dejados devueltosPorOtraAnulacion;
     // Nothing to undo, nothing changed, nor marked: the reception left no price to put back nor
     // article to delete, or (`yaAnulada`) it was undone already, whole (an undo stopped part way
     // does not mark it).

@@ -820,6 +820,13 @@ bool versionesDeLasEscritas(Clase c, qint64 version, QString& error)
                WHERE X.Version IS NULL AND X.Previa IS NOT NULL AND %3
                  AND NOT EXISTS (SELECT 1 FROM %4 H WHERE H.Clase = X.Fila % 4 AND H.Version > %2))")
                       .arg(kEscritas, ultimaDeLaPrevia, vigente, kTablaHuecosVersiones)) &&
+           // Not checked: a later undo of that reception names them (kTablaDevueltasSinComprobar).
+           nativa(QStringLiteral(R"(
+               INSERT OR REPLACE INTO %1 (Fila, Version, Transmision)
+               SELECT X.Fila, X.Version, X.Desde FROM %2 X
+               WHERE X.Version IS NOT NULL AND EXISTS (SELECT 1 FROM %3 V WHERE V.Fila = X.Fila AND V.Version = ?))")
+                      .arg(kTablaDevueltasSinComprobar, kEscritas, QLatin1String(kVersionTable)),
+                  {ado::Value(static_cast<std::int64_t>(version))}) &&
            nativa(QStringLiteral(R"(
                INSERT OR REPLACE INTO %1 (Fila, Version)
                SELECT X.Fila, X.Version FROM %2 X

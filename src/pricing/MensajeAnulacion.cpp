@@ -246,6 +246,15 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
                           "que se devolvio o se borro (") +
                       num(r.devueltosSinComprobar.cuenta) + QStringLiteral("): ") +
                       codigosDe(r.devueltosSinComprobar, r.devueltosSinComprobar.cuenta).mid(2);
+    // What the undo of a later reception had given back without checking it, as this one left it.
+    if (r.devueltosPorOtraAnulacion.cuenta > 0)
+        cierre << QStringLiteral(
+                      "Una anulacion posterior devolvio sin poder comprobarlo parte de lo que "
+                      "escribio esta sincronizacion: no se pudo comprobar que otro programa no "
+                      "haya cambiado entre esta sincronizacion y esa anulacion lo que se devolvio o "
+                      "se borro (") +
+                      num(r.devueltosPorOtraAnulacion.cuenta) + QStringLiteral("): ") +
+                      codigosDe(r.devueltosPorOtraAnulacion, r.devueltosPorOtraAnulacion.cuenta).mid(2);
     if (!r.desdeSnapshot)
         cierre << QStringLiteral(
             "Esta sincronizacion es anterior al respaldo completo: se reconstruyo desde el "

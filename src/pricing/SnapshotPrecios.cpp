@@ -687,6 +687,14 @@ void CrearTablaSnapshot()
     crearTablaPropia(QStringLiteral("V_AV_AzeciosAjenos"), SentenciaCrearTablaAjenos(), existentes);
     crearTablaPropia(QStringLiteral("V_AV_AzeciosAnulacionNombres"), SentenciaCrearTablaNombresAnulacion(),
                      existentes);
+    // What an undo gave back without checking who wrote it last, by the row's version (the embedded
+    // database keeps versions; the server none).
+    if (enSqlite()) {
+        db.gCnn.executeNative(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS V_AV_AzeciosDevueltasSinComprobar (Fila INTEGER NOT NULL PRIMARY "
+            "KEY, Version INTEGER NOT NULL, Transmision int NOT NULL)"));
+        db.gCnn.errors().clear();
+    }
 }
 
 QString SentenciaSnapshotArticulo(int Transmision, const QString& IdArticulo)

@@ -234,7 +234,9 @@ TEST_F(AnulacionProcedenciaTest, AnOlderProgramsReceptionUndoneInBetweenLeavesTh
     EXPECT_EQ(r.articulos, 3);
     EXPECT_EQ(r.filas, 6);
     EXPECT_EQ(r.creados, 1);
-    EXPECT_TRUE(mensaje.contains(QStringLiteral("exactamente")));
+    // B's undo could not tell whether another program wrote those rows: A's names them as not checked.
+    EXPECT_EQ(r.devueltosPorOtraAnulacion.cuenta, 4);
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
     comparar(antes, estado());
 }
 
