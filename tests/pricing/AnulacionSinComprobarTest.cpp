@@ -106,7 +106,7 @@ protected:
 // created) or of article 8 (one 1 wrote), and when.
 struct Caso {
     const char* nombre;
-    const char* antesDeAnular2; // between 2 and its undo (the undo of 2 cannot see it)
+    const char* antesDeAnular2;   // between 2 and its undo (the undo of 2 cannot see it)
     const char* despuesDeAnular2; // between the undo of 2 and that of 1 (it gives the row a version)
     int articulo;                 // the article that write is of
     // At the undo of 1: the article's rows go back (a created article is deleted) named as not
@@ -135,8 +135,9 @@ TEST_P(SinComprobarCasoTest, TheUndoOfTheEarlierReceptionNamesWhatTheLaterOnesUn
     const QString mensaje = MensajeAnulacion(1, r);
     const QString codigo = QString::number(caso.articulo);
     const auto nombra = [&codigo](const Dejados& d) {
-        return std::any_of(d.claves.begin(), d.claves.end(),
-                           [&codigo](const QString& c) { return c.section(QLatin1Char(' '), 0, 0) == codigo; });
+        return std::any_of(d.claves.begin(), d.claves.end(), [&codigo](const QString& c) {
+            return c.section(QLatin1Char(' '), 0, 0) == codigo;
+        });
     };
     const qint64 quedan = base.countNative(QStringLiteral("V_MA_ARTICULOS"),
                                            QStringLiteral("IDARTICULO = '%1'").arg(id(caso.articulo)));
@@ -196,9 +197,10 @@ TEST_F(AnulacionSinComprobarTest, AnUndoStoppedPartWayKeepsWhatItNamedAsNotCheck
     EXPECT_EQ(filas(base, QStringLiteral("V_MA_ARTICULOS")), articulosAntes) << mensaje.toStdString();
     // Each of the 16 articles: written by 1 and given back, or created by 1 and deleted.
     EXPECT_EQ(r.devueltosPorOtraAnulacion.cuenta, 16) << mensaje.toStdString();
-    EXPECT_TRUE(mensaje.contains(QLatin1String(kLinea) + QStringLiteral(
-                                     ": no se pudo comprobar que otro programa no haya cambiado entre esta "
-                                     "sincronizacion y esa anulacion lo que se devolvio o se borro (16): ")))
+    EXPECT_TRUE(mensaje.contains(
+        QLatin1String(kLinea) +
+        QStringLiteral(": no se pudo comprobar que otro programa no haya cambiado entre esta "
+                       "sincronizacion y esa anulacion lo que se devolvio o se borro (16): ")))
         << mensaje.toStdString();
 }
 
