@@ -965,12 +965,15 @@ bool nombrarSinComprobar(int n, ResultadoAnulacion& r, QString& error)
 
 bool momentoDelHueco(int n, ResultadoAnulacion& r, QString& error)
 {
-    ado::Value hasta;
-    if (!leerValor(soloSqlite(QStringLiteral("SELECT MAX(H.FechaHora) FROM ") + kTablaHuecosVersiones +
-                              QStringLiteral(" H WHERE ") +
-                              HuecoDespuesDe(QStringLiteral("?"), QStringLiteral("H.Clase"))),
-                   {ado::Value(n)}, hasta, error))
+    std::vector<ado::Value> fila;
+    if (!leerFila(soloSqlite(QStringLiteral("SELECT MAX(H.FechaHora), MAX(H.Perdidas) FROM ") +
+                             kTablaHuecosVersiones + QStringLiteral(" H WHERE ") +
+                             HuecoDespuesDe(QStringLiteral("?"), QStringLiteral("H.Clase"))),
+                  {ado::Value(n)}, fila, error))
         return false;
+    const ado::Value hasta = fila.empty() ? ado::Value() : fila.front();
+    // Only triggers lapsed (every such gap's record says the versions themselves were kept).
+    r.huecoSoloDisparadores = fila.size() > 1 && !fila.at(1).isNull() && fila.at(1).toInt64() == 0;
     // As the message reads it, whatever type the reading gave it.
     const QDateTime fecha = hasta.isNull() ? QDateTime() : hasta.toDateTime();
     r.huecoHasta =

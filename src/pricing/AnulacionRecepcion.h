@@ -210,6 +210,8 @@ struct ResultadoAnulacion {
     Dejados devueltosSinComprobar;
     Dejados dejadosSinComprobar;
     QString huecoHasta;
+    // Those gaps were only of triggers: the versions' table itself was kept throughout.
+    bool huecoSoloDisparadores = false;
     // A gap of the versions before the reception and after an earlier one that was undone, whose undo
     // left rows this one wrote after: they go back to this reception's copies, which hold no version
     // that tells whether they are what the earlier one left (another program may have written them in
