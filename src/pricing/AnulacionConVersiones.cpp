@@ -71,8 +71,102 @@ QString recepcionAnuladaDe(const QString& version, const QString& clase, const Q
 // gap did not cover keep what their versions tell. Asked only where a gap came after the reception.
 const QString kPasoHueco = QStringLiteral("temp.\"#AnulacionPasoHueco\"");
 
+// A gap of the versions before the reception (after the first stretch of an earlier one that was
+// undone, and before the reception's own): the earlier one's undo left the rows this one wrote after,
+// and their copies here are all that tells what those rows held before this reception. Where a copy
+// holds no version (the versions were lost in the gap) while the latest reception before that copied
+// or created the article is such an undone one whose copy of the row differs from this one's, or
+// where it holds the version of such a reception's stretch given before a gap on its table, nothing
+// tells whether the row held what the earlier reception left or what another program wrote in the
+// gap: the row goes back to this reception's copy, and the earlier undo is not completed there (its
+// copies are not followed down). An article goes with its price-list rows: where one of them is such
+// a row, none of the unit is followed. kPasoHuecoAntes keeps which rows, to name them as not checked.
+const QString kPasoHuecoAntes = QStringLiteral("temp.\"#AnulacionPasoHuecoAntes\"");
+
+bool marcarHuecosAntes(int n, QString& error)
+{
+    const auto nativa = [&](const QString& sql, const std::vector<ado::Value>& valores) {
+        return EjecutarSqlAnulacion(soloSqlite(sql), error, valores);
+    };
+    const auto primera = [](const QString& transmision) {
+        return QStringLiteral("(SELECT MIN(T1.Version) FROM V_AV_AzeciosTramos T1 WHERE T1.Transmision = ") +
+               transmision + QLatin1Char(')');
+    };
+    // A gap on kind `clase` after version `desde` and before the reception's first stretch.
+    const auto huecoEntre = [&](const QString& clase, const QString& desde) {
+        return QStringLiteral("EXISTS (SELECT 1 FROM ") + kTablaHuecosVersiones +
+               QStringLiteral(" H WHERE H.Clase = ") + clase + QStringLiteral(" AND H.Version > ") + desde +
+               QStringLiteral(" AND H.Version < ") + primera(QStringLiteral("?1")) + QLatin1Char(')');
+    };
+    ado::Value hay;
+    if (!nativa(
+            QStringLiteral(
+                "CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionPasoHuecoAntes\" (Fila INTEGER PRIMARY KEY)"),
+            {}) ||
+        !nativa(QStringLiteral("DELETE FROM ") + kPasoHuecoAntes, {}) ||
+        // Most undos have no such gap: an undone reception with stretches before this one, and a gap
+        // after its first stretch and before this one's.
+        !leerValor(soloSqlite(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + kTablaDeshechasSqlite +
+                              QStringLiteral(" D, ") + kTablaHuecosVersiones +
+                              QStringLiteral(" H WHERE D.Transmision < ?1 AND H.Version > ") +
+                              primera(QStringLiteral("D.Transmision")) + QStringLiteral(" AND H.Version < ") +
+                              primera(QStringLiteral("?1")) + QLatin1Char(')')),
+                   {ado::Value(n)}, hay, error))
+        return false;
+    if (hay.toInt64() == 0)
+        return true;
+    // The latest reception before this one that copied or created the row's article.
+    const QString ultima = QStringLiteral(
+        "(SELECT T.Transmision FROM MV_TRANSMISIONES T WHERE T.Tipo = 'P' AND T.Transmision < ?1 AND (EXISTS "
+        "(SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = T.Transmision AND L.IdArticulo = "
+        "X.IdArticulo) OR EXISTS (SELECT 1 FROM V_AV_AzeciosProvHis P WHERE P.Transmision = T.Transmision "
+        "AND P.Tipo = 'A' AND P.IdArticulo = X.IdArticulo)) ORDER BY T.Transmision DESC LIMIT 1)");
+    // Its copy of the row (M) holds what this reception's (S) does: what stood before both, which its
+    // undo gave back before this one copied it; unless M's version is itself of an undone reception's
+    // stretch, whose undo may have left that for this reception's write (and so be incomplete too).
+    const QString igual =
+        QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S, V_AV_AzeciosSnapshot M WHERE S.Id = "
+                       "X.Copia AND M.Transmision = Y.Transmision AND M.IdArticulo = X.IdArticulo AND "
+                       "M.IdLista = X.IdLista AND M.TipoLista = X.TipoLista AND NOT CASE X.Clase WHEN 1 "
+                       "THEN ") +
+        difieren(preciosDeFila(QStringLiteral("M"), kPreciosArticulo), true) +
+        QStringLiteral(" WHEN 2 THEN ") + difieren(preciosDeFila(QStringLiteral("M"), kPreciosFila), true) +
+        QStringLiteral(" ELSE ") +
+        difieren(preciosDeFila(QStringLiteral("M"), {QStringLiteral("Costo"), QStringLiteral("Precio4")}),
+                 true) +
+        QStringLiteral(
+            " END AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Version = M.Version AND ") +
+        recepcionDeshecha(QStringLiteral("R.Transmision"), true) + QStringLiteral("))");
+    const QString sinVersion =
+        QStringLiteral("X.Version IS NULL AND EXISTS (SELECT 1 FROM (SELECT ") + ultima +
+        QStringLiteral(" AS Transmision) Y WHERE ") +
+        recepcionDeshecha(QStringLiteral("Y.Transmision"), true) + QStringLiteral(" AND ") +
+        huecoEntre(QStringLiteral("X.Clase"), primera(QStringLiteral("Y.Transmision"))) +
+        QStringLiteral(" AND NOT ") + igual + QLatin1Char(')');
+    const QString deAnulada =
+        QStringLiteral(
+            "EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T WHERE T.Version = X.Version AND T.Transmision "
+            "< ?1 AND ") +
+        recepcionDeshecha(QStringLiteral("T.Transmision"), true) + QStringLiteral(" AND ") +
+        huecoEntre(QStringLiteral("X.Clase"), QStringLiteral("T.Version")) + QLatin1Char(')');
+    return nativa(
+               QStringLiteral("INSERT INTO %1 (Fila) SELECT X.Fila FROM %2 X WHERE X.Ajeno = 0 AND X.Estado "
+                              "IN ('D', 'I') AND (%3 OR %4)")
+                   .arg(kPasoHuecoAntes, kPaso, sinVersion, deAnulada),
+               {ado::Value(n)}) &&
+           nativa(QStringLiteral(R"(
+               UPDATE %1 AS X SET Sigue = 0
+               WHERE X.Fila IN (SELECT Fila FROM %2)
+                  OR X.Clase IN (1, 2) AND X.IdArticulo IN (SELECT Y.IdArticulo FROM %2 CROSS JOIN %1 Y
+                                                            WHERE Y.Fila = %2.Fila AND Y.Clase IN (1, 2)))")
+                      .arg(kPaso, kPasoHuecoAntes),
+                  {});
+}
+
 bool marcarHuecos(int n, QString& error)
 {
+    if (!marcarHuecosAntes(n, error))
+        return false;
     const auto nativa = [&](const QString& sql, const std::vector<ado::Value>& valores) {
         return EjecutarSqlAnulacion(soloSqlite(sql), error, valores);
     };
@@ -810,10 +904,22 @@ bool nombrarSinComprobar(int n, ResultadoAnulacion& r, QString& error)
         return x + QStringLiteral("Estado = 'D' AND ") + x + QStringLiteral("Fila IN (SELECT Fila FROM ") +
                kPasoHueco + QLatin1Char(')');
     };
+    // A row of a unit a gap before the reception kept from an earlier undo's completion (the unit by
+    // its article).
+    const auto antes = [](const QString& x) {
+        return x + QStringLiteral("Estado IN ('D', 'I') AND (") + x +
+               QStringLiteral("Fila IN (SELECT Fila FROM ") + kPasoHuecoAntes + QStringLiteral(") OR ") + x +
+               QStringLiteral("Clase IN (1, 2) AND ") + x +
+               QStringLiteral("IdArticulo IN (SELECT Y.IdArticulo FROM ") + kPasoHuecoAntes +
+               QStringLiteral(" CROSS JOIN ") + kPaso + QStringLiteral(" Y WHERE Y.Fila = ") +
+               kPasoHuecoAntes + QStringLiteral(".Fila AND Y.Clase IN (1, 2)))");
+    };
     bool alguna = false;
     using Forma = std::function<QString(const QString&)>;
     for (const auto& [de, nombres] : {std::pair<Forma, Dejados*>{dejada, &r.dejadosSinComprobar},
-                                      std::pair<Forma, Dejados*>{devuelta, &r.devueltosSinComprobar}}) {
+                                      std::pair<Forma, Dejados*>{devuelta, &r.devueltosSinComprobar},
+                                      std::pair<Forma, Dejados*>{antes, &r.anterioresSinComprobar}}) {
+        const bool previo = nombres == &r.anterioresSinComprobar;
         const QString donde = de(QString());
         const QString articulo = QStringLiteral("Clase = 1 AND ") + donde;
         // A row whose article is named, here or as changed since, is named with it.
@@ -838,8 +944,21 @@ bool nombrarSinComprobar(int n, ResultadoAnulacion& r, QString& error)
                                 error))
                 return false;
             nombres->cuenta += cuenta;
-            alguna = alguna || cuenta > 0;
+            alguna = alguna || (cuenta > 0 && !previo);
         }
+    }
+    // The moment the latest gap before the reception ended, once any row of it is named (at this step
+    // or an earlier one). A stopped undo run again finds those rows again: they hold their copies.
+    if (r.anterioresSinComprobar.cuenta > 0 && r.huecoAntesHasta.isEmpty()) {
+        ado::Value hasta;
+        if (!leerValor(soloSqlite(QStringLiteral("SELECT MAX(H.FechaHora) FROM ") + kTablaHuecosVersiones +
+                                  QStringLiteral(" H WHERE H.Version < (SELECT MIN(T.Version) FROM "
+                                                 "V_AV_AzeciosTramos T WHERE T.Transmision = ?)")),
+                       {ado::Value(n)}, hasta, error))
+            return false;
+        const QDateTime fecha = hasta.isNull() ? QDateTime() : hasta.toDateTime();
+        r.huecoAntesHasta = fecha.isValid() ? fecha.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                            : TextoCampo(hasta).trimmed();
     }
     return !alguna || !r.huecoHasta.isEmpty() || momentoDelHueco(n, r, error);
 }
@@ -904,12 +1023,15 @@ QString devueltaSinComprobar(const QString& fila)
 
 bool momentoDelHueco(int n, ResultadoAnulacion& r, QString& error)
 {
-    ado::Value hasta;
-    if (!leerValor(soloSqlite(QStringLiteral("SELECT MAX(H.FechaHora) FROM ") + kTablaHuecosVersiones +
-                              QStringLiteral(" H WHERE ") +
-                              HuecoDespuesDe(QStringLiteral("?"), QStringLiteral("H.Clase"))),
-                   {ado::Value(n)}, hasta, error))
+    std::vector<ado::Value> fila;
+    if (!leerFila(soloSqlite(QStringLiteral("SELECT MAX(H.FechaHora), MAX(H.Perdidas) FROM ") +
+                             kTablaHuecosVersiones + QStringLiteral(" H WHERE ") +
+                             HuecoDespuesDe(QStringLiteral("?"), QStringLiteral("H.Clase"))),
+                  {ado::Value(n)}, fila, error))
         return false;
+    const ado::Value hasta = fila.empty() ? ado::Value() : fila.front();
+    // Only triggers lapsed (every such gap's record says the versions themselves were kept).
+    r.huecoSoloDisparadores = fila.size() > 1 && !fila.at(1).isNull() && fila.at(1).toInt64() == 0;
     // As the message reads it, whatever type the reading gave it.
     const QDateTime fecha = hasta.isNull() ? QDateTime() : hasta.toDateTime();
     r.huecoHasta =

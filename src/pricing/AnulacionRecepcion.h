@@ -215,6 +215,15 @@ struct ResultadoAnulacion {
     // kTablaDevueltasSinComprobar): given back, or deleted (an article it created), and named as not
     // checked: another program may have written them between this reception and that undo.
     Dejados devueltosPorOtraAnulacion;
+    // Those gaps were only of triggers: the versions' table itself was kept throughout.
+    bool huecoSoloDisparadores = false;
+    // A gap of the versions before the reception and after an earlier one that was undone, whose undo
+    // left rows this one wrote after: they go back to this reception's copies, which hold no version
+    // that tells whether they are what the earlier one left (another program may have written them in
+    // the gap), so the earlier undo is not completed there; an article with its price-list rows.
+    // Named as not checked (anterioresSinComprobar), with the moment that gap ended (huecoAntesHasta).
+    Dejados anterioresSinComprobar;
+    QString huecoAntesHasta;
     // Nothing to undo, nothing changed, nor marked: the reception left no price to put back nor
     // article to delete, or (`yaAnulada`) it was undone already, whole (an undo stopped part way
     // does not mark it).

@@ -114,6 +114,7 @@ TEST_F(HuecosCambiadosTest, AGapNotedOnACounterMadeAgainAtOneComesAfterTheRecept
     EXPECT_EQ(costos(), QStringLiteral("1101/1101 1102/1102 1103/1103 1104/1104"));
     EXPECT_EQ(r.articulosCambiados.cuenta + r.filasCambiadas.cuenta, 0) << mensaje.toStdString();
     EXPECT_EQ(r.dejadosSinComprobar.cuenta, kArticulos) << mensaje.toStdString();
+    EXPECT_FALSE(r.huecoSoloDisparadores) << "the versions' table itself was lost";
     EXPECT_FALSE(mensaje.contains(QStringLiteral("despues de esta sincronizacion y qued")))
         << mensaje.toStdString();
 }
@@ -235,6 +236,7 @@ TEST_F(HuecosGuardadaTest, RowsAnOlderProgramsUndoGaveBackAcrossAGapAreNotChecke
         << mensaje.toStdString();
     EXPECT_FALSE(mensaje.contains(QStringLiteral("cambiaron despues"))) << mensaje.toStdString();
     EXPECT_EQ(r.dejadosSinComprobar.cuenta, 16) << mensaje.toStdString();
+    EXPECT_TRUE(r.huecoSoloDisparadores) << "only the price-list trigger lapsed";
 }
 
 } // namespace
