@@ -355,7 +355,8 @@ bool nadaHecho(const Anulacion& a)
                          r.borradoresDejados.cuenta + r.creadosCambiados.cuenta + r.creadosNombrados.cuenta +
                          r.creadosDeOtra + r.dejadosSinComprobar.cuenta + r.articulosReinsertados.cuenta +
                          r.filasReinsertadas.cuenta + r.filasSinActualizaBase.cuenta + r.sinComprobar.cuenta +
-                         r.devueltosSinComprobar.cuenta + r.devueltosPorOtraAnulacion.cuenta;
+                         r.devueltosSinComprobar.cuenta + r.devueltosPorOtraAnulacion.cuenta +
+                         r.anterioresSinComprobar.cuenta;
     return hechas == 0 && dejadas == 0 && !a.altas && !a.cambios;
 }
 

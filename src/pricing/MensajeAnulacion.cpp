@@ -184,8 +184,12 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
         const QString texto =
             (uno ? QStringLiteral("articulo o fila de listas de precios queda como esta")
                  : QStringLiteral("articulos o filas de listas de precios quedan como estan")) +
-            QStringLiteral(" sin comprobar (se perdio el registro de versiones despues de esta "
-                           "sincronizacion") +
+            (r.huecoSoloDisparadores
+                 ? QStringLiteral(
+                       " sin comprobar (faltaron disparadores del registro de versiones despues de "
+                       "esta sincronizacion")
+                 : QStringLiteral(" sin comprobar (se perdio el registro de versiones despues de esta "
+                                  "sincronizacion")) +
             (hueco.isValid() ? QStringLiteral(", hasta el ") + Regional::formatDateTime(hueco) : QString()) +
             QStringLiteral(", y no se sabe si otro programa ") +
             (uno ? QStringLiteral("lo") : QStringLiteral("los")) + QStringLiteral(" cambio)");
@@ -255,6 +259,23 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
                       "se borro (") +
                       num(r.devueltosPorOtraAnulacion.cuenta) + QStringLiteral("): ") +
                       codigosDe(r.devueltosPorOtraAnulacion, r.devueltosPorOtraAnulacion.cuenta).mid(2);
+    // What this undo gave back to its own copies where a gap before it hides whether they hold what an
+    // earlier undone reception left (its undo is not completed there).
+    if (r.anterioresSinComprobar.cuenta > 0) {
+        const QDateTime antes =
+            QDateTime::fromString(r.huecoAntesHasta, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        cierre << QStringLiteral(
+                      "El registro de versiones falto entre una sincronizacion anterior ya anulada y "
+                      "esta") +
+                      (antes.isValid() ? QStringLiteral(" (hasta el ") + Regional::formatDateTime(antes) +
+                                             QLatin1Char(')')
+                                       : QString()) +
+                      QStringLiteral(": lo que se devolvio (") + num(r.anterioresSinComprobar.cuenta) +
+                      QStringLiteral(
+                          ") queda como lo copio esta sincronizacion, y no se pudo comprobar si es lo "
+                          "que dejo aquella, cuya anulacion no se completo ahi: ") +
+                      codigosDe(r.anterioresSinComprobar, r.anterioresSinComprobar.cuenta).mid(2);
+    }
     if (!r.desdeSnapshot)
         cierre << QStringLiteral(
             "Esta sincronizacion es anterior al respaldo completo: se reconstruyo desde el "
