@@ -864,6 +864,66 @@ bool tomarAltasDeshechas(int n, QString& error)
                                 error, {ado::Value(n)});
 }
 
+// The articles of a step (of a reception made without versions) the completion of earlier undos
+// (completarAnterior) does not take below the step's copies: those the step leaves, or one of whose
+// price-list rows it leaves (another program wrote it since, or deleted it and inserted it again under
+// a new row), while the article goes back. An article and its rows stay together there; the
+// completion would otherwise take the article, or the rows it gives back, further down alone. Taken
+// before the step's writes, which make the rows written look changed since. `Nombrado`: named once.
+const QString kParadas = QStringLiteral("temp.\"#AnulacionCadenaParadas\"");
+
+bool tomarParadas(int n, const std::vector<ado::Value>& paso, QString& error)
+{
+    const QString fila = QStringLiteral(R"(
+        INSERT OR IGNORE INTO %1 (IdArticulo)
+        SELECT S.IdArticulo FROM V_AV_AzeciosSnapshot S
+        JOIN V_MA_PRECIOS P ON +P.IDLISTA = S.IdLista AND IFNULL(P.TIPOLISTA,'') = S.TipoLista
+            AND P.IDARTICULO = S.IdArticulo
+        WHERE %2 AND NOT (%3))")
+                             .arg(kParadas, copiaDeFila(n), libre(n, Clase::Fila, true, false));
+    const QString articulo = QStringLiteral(R"(
+        INSERT OR IGNORE INTO %1 (IdArticulo)
+        SELECT S.IdArticulo FROM V_AV_AzeciosSnapshot S JOIN V_MA_ARTICULOS A ON A.IDARTICULO = S.IdArticulo
+        WHERE %2 AND NOT (%3))")
+                                 .arg(kParadas, copiaDeArticulo(n), libre(n, Clase::Articulo, true, false));
+    return EjecutarSqlAnulacion(soloSqlite(QStringLiteral(R"(
+               CREATE TEMP TABLE IF NOT EXISTS "#AnulacionCadenaParadas" (
+                   IdArticulo TEXT COLLATE SQLSERVER_CI PRIMARY KEY, Nombrado INTEGER NOT NULL DEFAULT 0))")),
+                                error) &&
+           EjecutarSqlAnulacion(soloSqlite(QStringLiteral("DELETE FROM ") + kParadas), error) &&
+           EjecutarSqlAnulacion(soloSqlite(fila), error, paso) &&
+           EjecutarSqlAnulacion(soloSqlite(articulo), error, paso);
+}
+
+// The rows of the completion's first level (kCadena) whose article stays at the step's copies
+// (kParadas) go no further; each such article not named yet is named as changed since.
+bool pararUnidades(ResultadoAnulacion& r, QString& error)
+{
+    const QString nuevas =
+        QStringLiteral(" FROM %1 D WHERE D.Nombrado = 0 AND EXISTS (SELECT 1 FROM %2 X WHERE "
+                       "X.IdArticulo = D.IdArticulo)")
+            .arg(kParadas, kCadena);
+    ado::BatchResult nombres;
+    if (!correr(soloSqlite(QStringLiteral("SELECT D.IdArticulo, ") +
+                           proveedorDe(QStringLiteral("D.IdArticulo")) + nuevas +
+                           QStringLiteral(" ORDER BY D.IdArticulo")),
+                {}, nombres, error))
+        return false;
+    if (nombres.rows)
+        for (const auto& f : nombres.rows->rows)
+            r.articulosCambiados.agregar(TextoCampo(f.at(0)), TextoCampo(f.at(1)));
+    return EjecutarSqlAnulacion(
+               soloSqlite(
+                   QStringLiteral("UPDATE %1 AS D SET Nombrado = 1 WHERE D.Nombrado = 0 AND EXISTS (SELECT "
+                                  "1 FROM %2 X WHERE X.IdArticulo = D.IdArticulo)")
+                       .arg(kParadas, kCadena)),
+               error) &&
+           EjecutarSqlAnulacion(soloSqlite(QStringLiteral("DELETE FROM %1 WHERE IdArticulo IN (SELECT "
+                                                          "IdArticulo FROM %2)")
+                                               .arg(kCadena, kParadas)),
+                                error);
+}
+
 // The undo of a reception made without versions completes, on the embedded database, what the undos
 // of earlier receptions left for it: a row it just gave back (it holds the undo's own version) holds
 // what the latest earlier reception that recorded writing it wrote there; when that reception was
@@ -1022,6 +1082,10 @@ bool completarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
                         .arg(kCadena, recepcionDeshecha(QStringLiteral("X.Previa"), true), tabla, fila,
                              difieren(registro, true))))
             return false;
+        // An article one of whose rows the step leaves (kParadas) stays at the step's copy with all its
+        // rows: named once, by the article, as changed since.
+        if (nivel == 0 && !pararUnidades(r, error))
+            return false;
         // An article that reception created (no copy of it): its undo's deletion is completed. The
         // price history is sought by reception only, so its created articles are looked up in the
         // table taken once for the undo (tomarAltasDeshechas), not read again for each row.
@@ -1177,6 +1241,8 @@ bool restaurarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
                libre(n, c, true) + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kTablaDejadosSqlite +
                QStringLiteral(" D WHERE D.IdArticulo = S.IdArticulo)");
     };
+    if (seguirCadena && c == Clase::Articulo && !tomarParadas(n, paso, error))
+        return false;
     if (c == Clase::Articulo) {
         const auto dejados = [&](bool sqlite) {
             return QStringLiteral(R"(
@@ -1325,6 +1391,7 @@ void quitarTablasSinVersiones()
 {
     quitarTablaTemporal(kTablaSiguientes);
     quitarTablaTemporal(kTablaDejados);
+    quitarTablaTemporal(QStringLiteral("#AnulacionCadenaParadas"));
 }
 
 // The tables of the steps, and (`completar`) whether an earlier reception was undone, whose undo
