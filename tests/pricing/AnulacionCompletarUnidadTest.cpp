@@ -153,32 +153,39 @@ TEST_P(AnulacionCompletarUnidadOtroTest, TheArticleStaysWithTheRowTheCompletionC
     // 7 copies 6's write and writes the same cost again.
     sinVersiones(7, QStringLiteral("2026-03-12 10:00:05"), 110);
     // Both before the versions began (the older program's copies kept no ActualizaBase).
-    base.execNative(QStringLiteral("DELETE FROM CORVINA_VERSIONES; UPDATE CORVINA_VERSION SET Desde = "
-                                   "'2026-03-12 10:30:00'; UPDATE V_AV_AzeciosSnapshot SET ActualizaBase = NULL"));
+    base.execNative(
+        QStringLiteral("DELETE FROM CORVINA_VERSIONES; UPDATE CORVINA_VERSION SET Desde = "
+                       "'2026-03-12 10:30:00'; UPDATE V_AV_AzeciosSnapshot SET ActualizaBase = NULL"));
     ResultadoAnulacion r = anular(6, QStringLiteral("2026-03-12 11:00:00"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
-    ASSERT_EQ(estado(), (QStringList{QStringLiteral("A|110"), QStringLiteral("C|110"), QStringLiteral("V|100")}))
+    ASSERT_EQ(estado(),
+              (QStringList{QStringLiteral("A|110"), QStringLiteral("C|110"), QStringLiteral("V|100")}))
         << MensajeAnulacion(6, r).toStdString();
     base.execNative(QString::fromLatin1(GetParam().sql).arg(id(1)));
     r = anular(7, QStringLiteral("2026-03-12 12:00:00"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     const QString mensaje = MensajeAnulacion(7, r);
     // Both at 6's write (7's copy), never the article at 6's copy while its purchase row is not.
-    EXPECT_EQ(estado(), (QStringList{QStringLiteral("A|110"), QStringLiteral("C|110"), QStringLiteral("V|100")}))
+    EXPECT_EQ(estado(),
+              (QStringList{QStringLiteral("A|110"), QStringLiteral("C|110"), QStringLiteral("V|100")}))
         << mensaje.toStdString();
-    EXPECT_TRUE(r.articulosCambiados.codigos.contains(QStringLiteral("K-1 (articulo 1)"))) << mensaje.toStdString();
-    EXPECT_TRUE(mensaje.contains(QStringLiteral("cambio despues de esta sincronizacion"))) << mensaje.toStdString();
+    EXPECT_TRUE(r.articulosCambiados.codigos.contains(QStringLiteral("K-1 (articulo 1)")))
+        << mensaje.toStdString();
+    EXPECT_TRUE(mensaje.contains(QStringLiteral("cambio despues de esta sincronizacion")))
+        << mensaje.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Otros, AnulacionCompletarUnidadOtroTest,
-    ::testing::Values(
-        Otro{"ActualizaBase", "UPDATE V_MA_PRECIOS SET ACTUALIZABASE = 1 - IFNULL(ACTUALIZABASE, 0) WHERE "
-                              "IDARTICULO = '%1' AND TIPOLISTA = 'C'"},
-        Otro{"Reinsertada",
-             "CREATE TEMP TABLE otra AS SELECT * FROM V_MA_PRECIOS WHERE IDARTICULO = '%1' AND TIPOLISTA = 'C'; "
-             "DELETE FROM V_MA_PRECIOS WHERE ID IN (SELECT ID FROM temp.otra); UPDATE temp.otra SET ID = NULL; "
-             "INSERT INTO V_MA_PRECIOS SELECT * FROM temp.otra; DROP TABLE temp.otra"}),
+    ::testing::Values(Otro{"ActualizaBase",
+                           "UPDATE V_MA_PRECIOS SET ACTUALIZABASE = 1 - IFNULL(ACTUALIZABASE, 0) WHERE "
+                           "IDARTICULO = '%1' AND TIPOLISTA = 'C'"},
+                      Otro{"Reinsertada",
+                           "CREATE TEMP TABLE otra AS SELECT * FROM V_MA_PRECIOS WHERE IDARTICULO = '%1' AND "
+                           "TIPOLISTA = 'C'; "
+                           "DELETE FROM V_MA_PRECIOS WHERE ID IN (SELECT ID FROM temp.otra); UPDATE "
+                           "temp.otra SET ID = NULL; "
+                           "INSERT INTO V_MA_PRECIOS SELECT * FROM temp.otra; DROP TABLE temp.otra"}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 } // namespace

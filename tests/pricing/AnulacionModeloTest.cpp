@@ -727,8 +727,10 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
             for (const QString& u : modelo.unidad(k)) {
                 motivo = motivo || modelo.escritoDespues(u, w, modelo.ultimoPaso(u, w)) ||
                          (primero != kNunca && modelo.escritoFirmeDespues(u, primero));
+                // A lapse after the reception, or after the first write the undo would take away from
+                // the row (an earlier undone reception's, that a completion goes down to).
                 if (const auto l = caso.lapsos.find(u.left(1)); l != caso.lapsos.end())
-                    lapso = lapso || l->second > pasoRecepcion;
+                    lapso = lapso || l->second > pasoRecepcion || (primero != kNunca && l->second > primero);
             }
             for (const QString& c : caso.nombradosCliente)
                 motivo = motivo || c.trimmed().compare(codigo.trimmed(), Qt::CaseInsensitive) == 0;
