@@ -83,6 +83,20 @@ const QString kPasoHueco = QStringLiteral("temp.\"#AnulacionPasoHueco\"");
 // a row, none of the unit is followed. kPasoHuecoAntes keeps which rows, to name them as not checked.
 const QString kPasoHuecoAntes = QStringLiteral("temp.\"#AnulacionPasoHuecoAntes\"");
 
+// The row of the step's copy X no longer holds what its copy holds (its article's, price-list row's
+// or draft's columns the copy keeps).
+QString difiereDeSuCopia()
+{
+    const QString copia = QStringLiteral(", V_AV_AzeciosSnapshot S WHERE S.Id = X.Copia AND ");
+    return QStringLiteral("CASE X.Clase WHEN 1 THEN EXISTS (SELECT 1 FROM V_MA_ARTICULOS A") + copia +
+           QStringLiteral("A.ID = X.IdFila AND (") + articuloDifiere(true) + QStringLiteral(" OR ") +
+           difieren({{QStringLiteral("A.FHULTIMOCOSTO"), QStringLiteral("S.FhUltimoCosto")}}, true) +
+           QStringLiteral(")) WHEN 2 THEN EXISTS (SELECT 1 FROM V_MA_PRECIOS P") + copia +
+           QStringLiteral("P.ID = X.IdFila AND ") + filaDifiere(true) +
+           QStringLiteral(") ELSE EXISTS (SELECT 1 FROM V_MA_PRECIOS_BORRADOR B") + copia +
+           QStringLiteral("B.ID = X.IdFila AND ") + borradorDifiere(true) + QStringLiteral(") END");
+}
+
 bool marcarHuecosAntes(int n, QString& error)
 {
     const auto nativa = [&](const QString& sql, const std::vector<ado::Value>& valores) {
@@ -183,15 +197,7 @@ bool marcarHuecos(int n, QString& error)
         return false;
     if (hay.toInt64() == 0)
         return true;
-    const QString copia = QStringLiteral(", V_AV_AzeciosSnapshot S WHERE S.Id = X.Copia AND ");
-    const QString difiere =
-        QStringLiteral("CASE X.Clase WHEN 1 THEN EXISTS (SELECT 1 FROM V_MA_ARTICULOS A") + copia +
-        QStringLiteral("A.ID = X.IdFila AND (") + articuloDifiere(true) + QStringLiteral(" OR ") +
-        difieren({{QStringLiteral("A.FHULTIMOCOSTO"), QStringLiteral("S.FhUltimoCosto")}}, true) +
-        QStringLiteral(")) WHEN 2 THEN EXISTS (SELECT 1 FROM V_MA_PRECIOS P") + copia +
-        QStringLiteral("P.ID = X.IdFila AND ") + filaDifiere(true) +
-        QStringLiteral(") ELSE EXISTS (SELECT 1 FROM V_MA_PRECIOS_BORRADOR B") + copia +
-        QStringLiteral("B.ID = X.IdFila AND ") + borradorDifiere(true) + QStringLiteral(") END");
+    const QString difiere = difiereDeSuCopia();
     const QString hueco = QStringLiteral("EXISTS (SELECT 1 FROM ") + kTablaHuecosVersiones +
                           QStringLiteral(" H WHERE ") +
                           HuecoDespuesDe(QStringLiteral("?1"), QStringLiteral("X.Clase")) +
@@ -352,6 +358,13 @@ bool clasificarPaso(const Anulacion& a, const std::vector<ado::Value>& paso, QSt
                UPDATE %1 AS X SET Estado = 'Q'
                WHERE X.Estado = 'D' AND X.IdArticulo IN (SELECT IdArticulo FROM %1 WHERE Ajeno = 1))")
                                     .arg(kPaso))) &&
+           // A row that holds its copy's version but not what the copy holds: someone wrote it after the
+           // copy without giving it a new version (the triggers lapsed, or a counter made again below the
+           // versions in use gave the write an old number). It changed since: left with its article.
+           nativa(
+               QStringLiteral("UPDATE %1 AS X SET Estado = 'Q' WHERE X.Estado = 'I' AND X.Actual IS NOT NULL "
+                              "AND X.Actual = X.Version AND %2")
+                   .arg(kPaso, difiereDeSuCopia())) &&
            // A row a later reception wrote, whose copy there holds the version this reception's copy
            // holds: this reception never wrote it, and it is not its to leave.
            nativa(QStringLiteral(R"(

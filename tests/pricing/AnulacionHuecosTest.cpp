@@ -284,5 +284,36 @@ TEST_F(AnulacionHuecosTest, ACounterMadeAgainBelowTheVersionsInUseIsRaisedBefore
         << MensajeAnulacion(5, r).toStdString();
 }
 
+// Another program makes the counter again at 1 and writes article 3: the write gets the number the
+// article held when the reception copied it, so its version tells nothing, but the article no longer
+// holds its copy. It changed since: it stays, with its price-list row, and is named; the other
+// articles go back by their versions. (Once the article stayed unnamed and its row went back.)
+TEST_F(AnulacionHuecosTest, AWriteAnOldNumberHidesIsToldByTheRowNoLongerHoldingItsCopy)
+{
+    ASSERT_EQ(leer(QStringLiteral(
+                       "SELECT V.Version = S.Version FROM V_AV_AzeciosSnapshot S JOIN V_MA_ARTICULOS A "
+                       "ON A.IDARTICULO = S.IdArticulo JOIN CORVINA_VERSIONES V ON V.Fila = A.ID * 4 + 1 "
+                       "WHERE S.Transmision = 5 AND S.IdArticulo = '%1' AND S.IdLista = ''")
+                       .arg(id(3))),
+              QStringLiteral("0"))
+        << "the reception wrote article 3";
+    base.execNative(
+        QStringLiteral(
+            "DROP TABLE CORVINA_VERSION; CREATE TABLE CORVINA_VERSION (Clave INTEGER "
+            "PRIMARY KEY CHECK (Clave = 1), Ultima INTEGER NOT NULL, Desde TEXT NOT NULL); "
+            "INSERT INTO CORVINA_VERSION SELECT 1, S.Version, '2026-03-10 11:00:00' FROM "
+            "V_AV_AzeciosSnapshot S WHERE S.Transmision = 5 AND S.IdArticulo = '%1' AND S.IdLista = ''; "
+            "UPDATE V_MA_ARTICULOS SET COSTO = 7 WHERE IDARTICULO = '%1'")
+            .arg(id(3)));
+    const ResultadoAnulacion r = AnularRecepcion(5, QStringLiteral("COSTO"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(costos(), QStringLiteral("101/101 102/102 7/1103 104/104 105/105 106/106"));
+    const QString mensaje = MensajeAnulacion(5, r);
+    EXPECT_TRUE(mensaje.contains(QStringLiteral("1 articulo cambio despues de esta sincronizacion y queda "
+                                                "como esta: K-3 (articulo 3)")))
+        << mensaje.toStdString();
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
+}
+
 } // namespace
 } // namespace corvina::test
