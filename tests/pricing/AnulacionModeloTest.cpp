@@ -1085,8 +1085,10 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
     return false;
 }
 
-// Seeds whose histories end where the model says.
-constexpr unsigned kSemillas[] = {2, 3, 4, 6, 8, 10, 11, 13, 15, 17, 18, 22, 23, 24, 25, 29, 30, 32, 78, 105};
+// Seeds whose histories end where the model says (two with the counter made again at 1 by another
+// program, whose writes get an old number).
+constexpr unsigned kSemillas[] = {2,  3,  4,  6,  8,  10, 11, 13, 15,  17,   18,
+                                  22, 23, 24, 25, 29, 30, 32, 78, 105, 1686, 1937};
 
 TEST_F(AnulacionModeloTest, EveryHistoryEndsWhereTheModelSays)
 {
@@ -1101,9 +1103,14 @@ TEST_F(AnulacionModeloTest, EveryHistoryEndsWhereTheModelSays)
 // another program deleted, undos of older receptions completed by later ones (an article one created
 // among them, and this version's earlier reception undone before an older build's), and the versions'
 // table or counter lost, or a trigger after an older build's reception, and an article another
-// program changed after an undone reception created it, kept with its rows by a later undo.
-constexpr unsigned kSemillasAnteriores[] = {1,  5,  7,  9,  12, 14, 16, 19, 20,  21,  26,  31,
-                                            33, 34, 36, 43, 64, 80, 98, 99, 131, 138, 768, 811};
+// program changed after an undone reception created it, kept with its rows by a later undo; this
+// version's undo going down across an older build's undone reception to this version's, an older
+// build's created article under undone receptions of both, rows an older build's undo gave back
+// unchecked, a completion that must keep an article with its rows, and gaps of the versions before
+// a reception (between it and an earlier undone one) or on one table only.
+constexpr unsigned kSemillasAnteriores[] = {1,   5,   7,   9,   12,  14,  16,  19,  20,  21,  26,  28,  31,
+                                            33,  34,  36,  43,  64,  80,  98,  99,  131, 138, 196, 247, 268,
+                                            272, 515, 525, 572, 660, 768, 811, 856, 861, 871, 989};
 
 TEST_F(AnulacionModeloTest, HistoriesOnOlderBuildsDatabasesEndWhereTheModelSays)
 {
@@ -1115,9 +1122,12 @@ TEST_F(AnulacionModeloTest, HistoriesOnOlderBuildsDatabasesEndWhereTheModelSays)
 
 // Seeds whose histories the undo does not end where the model says yet, each with what its first
 // failure shows; to be enabled (and moved to kSemillas) once the undo ends them right.
-//   28: an older build's undo gives a row back over another program's later write, named as not
-//       checked; the undo of the earlier reception then gives it back again without naming it.
-constexpr unsigned kSemillasPendientes[] = {28};
+//   656: a purchase row another program deleted and inserted again before this version's reception
+//        goes down with its article, at that reception's undo, to the copies of an older build's
+//        receptions made before the versions, over the insert's values.
+//   1233: across a lapse of the article trigger, articles a reception created that nobody wrote since
+//         are named as changed since.
+constexpr unsigned kSemillasPendientes[] = {656, 1233};
 
 TEST_F(AnulacionModeloTest, DISABLED_HistoriesTheUndoStillGetsWrong)
 {
