@@ -475,10 +475,11 @@ bool borrarArticulos(const QStringList& codigos, QString& error)
 }
 
 // A gap of the versions after reception n (of this version) on the tables of the created article A
-// (VA, its version): 2 where its versions were lost (it holds none), or where a price-list row of it
-// on a lapsed table holds none (an undo since could not tell who wrote it last), and nothing tells
-// who wrote it since; 1 where the triggers lapsed on its table, or on a table that holds rows of its
-// code, so that what another program wrote there meanwhile nothing tells; else 0.
+// (VA, its version): 2 where it holds no version across a gap of its table (the versions were lost,
+// or an undo since wrote it back across a lapse of the triggers and could not tell who wrote it
+// last), or where a price-list row of it on a lapsed table holds none, and nothing tells who wrote
+// it since; 1 where the triggers lapsed on its table, or on a table that holds rows of its code, so
+// that what another program wrote there meanwhile nothing tells; else 0.
 QString huecoEnCreado(int n)
 {
     const QString hueco = QStringLiteral("EXISTS (SELECT 1 FROM ") + kTablaHuecosVersiones +
@@ -486,7 +487,7 @@ QString huecoEnCreado(int n)
                           QStringLiteral(" AND ");
     const QString filas = QStringLiteral(" R WHERE R.IDARTICULO = A.IDARTICULO)");
     return QStringLiteral("CASE WHEN VA.Version IS NULL AND ") + hueco +
-           QStringLiteral("H.Clase = 1 AND H.Perdidas = 1) THEN 2 WHEN ") + hueco +
+           QStringLiteral("H.Clase = 1) THEN 2 WHEN ") + hueco +
            QStringLiteral("H.Clase = 2 AND H.Perdidas = 0) AND EXISTS (SELECT 1 FROM V_MA_PRECIOS R WHERE "
                           "R.IDARTICULO = A.IDARTICULO AND NOT EXISTS (SELECT 1 FROM ") +
            QLatin1String(kVersionTable) + QStringLiteral(" VR WHERE VR.Fila = R.ID * 4 + 2)) THEN 2 WHEN ") +
