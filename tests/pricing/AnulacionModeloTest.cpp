@@ -1110,7 +1110,7 @@ TEST_F(AnulacionModeloTest, EveryHistoryEndsWhereTheModelSays)
 // a reception (between it and an earlier undone one) or on one table only.
 constexpr unsigned kSemillasAnteriores[] = {1,   5,   7,   9,   12,  14,  16,  19,  20,  21,  26,  28,  31,
                                             33,  34,  36,  43,  64,  80,  98,  99,  131, 138, 196, 247, 268,
-                                            272, 515, 525, 572, 660, 768, 811, 856, 861, 871, 989};
+                                            272, 515, 525, 572, 660, 768, 811, 856, 861, 871, 989, 1233};
 
 TEST_F(AnulacionModeloTest, HistoriesOnOlderBuildsDatabasesEndWhereTheModelSays)
 {
@@ -1125,9 +1125,7 @@ TEST_F(AnulacionModeloTest, HistoriesOnOlderBuildsDatabasesEndWhereTheModelSays)
 //   656: a purchase row another program deleted and inserted again before this version's reception
 //        goes down with its article, at that reception's undo, to the copies of an older build's
 //        receptions made before the versions, over the insert's values.
-//   1233: across a lapse of the article trigger, articles a reception created that nobody wrote since
-//         are named as changed since.
-constexpr unsigned kSemillasPendientes[] = {656, 1233};
+constexpr unsigned kSemillasPendientes[] = {656};
 
 TEST_F(AnulacionModeloTest, DISABLED_HistoriesTheUndoStillGetsWrong)
 {
