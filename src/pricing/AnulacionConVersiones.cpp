@@ -394,7 +394,11 @@ bool clasificarPaso(const Anulacion& a, const std::vector<ado::Value>& paso, QSt
 // (a copy made while the row had no version yet): the latest such reception whose record says it
 // left in the row what the copy holds, and saw nobody else write it, with no reception between it
 // and the copy's that copied the article. As far as its record can tell: the undo names those rows.
-QString recepcionPreviaDe(const QString& x)
+// The record names the row it wrote: a row deleted and inserted again since (another ID, even with
+// the same values) holds the insert, not that reception's write, and does not go down to its copy.
+// `pasarHuecos`: a reception between the two that stands in the way only for a gap of the versions
+// after it is passed over, as if none had come (see seguirCopias).
+QString recepcionPreviaDe(const QString& x, bool pasarHuecos = false)
 {
     const QString deLaCopia =
         QStringLiteral("(SELECT C.Transmision FROM V_AV_AzeciosSnapshot C WHERE C.Id = ") + x +
@@ -407,8 +411,9 @@ QString recepcionPreviaDe(const QString& x)
             "EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C JOIN V_AV_AzeciosGrabados W ON W.IdArticulo = "
             "C.IdArticulo AND W.IdLista = C.IdLista AND W.TipoLista = C.TipoLista AND W.Transmision = "
             "Z.Transmision WHERE C.Id = ") +
-        x + QStringLiteral(".Copia AND W.Ajeno = 0 AND NOT CASE ") + x +
-        QStringLiteral(".Clase WHEN 1 THEN ") + difieren(articulo, true) + QStringLiteral(" ELSE ") +
+        x + QStringLiteral(".Copia AND W.Ajeno = 0 AND (W.IdFila IS NULL OR W.IdFila = ") + x +
+        QStringLiteral(".IdFila) AND NOT CASE ") + x + QStringLiteral(".Clase WHEN 1 THEN ") +
+        difieren(articulo, true) + QStringLiteral(" ELSE ") +
         difieren(preciosDeFila(QStringLiteral("C"), kPreciosFila, QStringLiteral("W")), true) +
         QStringLiteral(" END)");
     // A reception between the two that copied the article stands in the way, unless its versions tell
@@ -418,11 +423,14 @@ QString recepcionPreviaDe(const QString& x)
     // its copy had, or it never wrote the row), and that reception's undo left nothing of it there.
     const QString devueltaIgual =
         recepcionDeshecha(QStringLiteral("T.Transmision"), true) +
-        QStringLiteral(" AND EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = T.Transmision) "
-                       "AND NOT EXISTS (SELECT 1 FROM ") +
-        kTablaHuecosVersiones + QStringLiteral(" H WHERE ") +
-        HuecoDespuesDe(QStringLiteral("T.Transmision"), QStringLiteral("H.Clase")) +
-        QStringLiteral(") AND EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot M WHERE M.Transmision = "
+        QStringLiteral(
+            " AND EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = T.Transmision) ") +
+        (pasarHuecos ? QString()
+                     : QStringLiteral("AND NOT EXISTS (SELECT 1 FROM ") + kTablaHuecosVersiones +
+                           QStringLiteral(" H WHERE ") +
+                           HuecoDespuesDe(QStringLiteral("T.Transmision"), QStringLiteral("H.Clase")) +
+                           QStringLiteral(") ")) +
+        QStringLiteral("AND EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot M WHERE M.Transmision = "
                        "T.Transmision AND M.IdArticulo = ") +
         x + QStringLiteral(".IdArticulo AND M.IdLista = ") + x +
         QStringLiteral(".IdLista AND M.TipoLista = ") + x + QStringLiteral(".TipoLista AND M.Version IS ") +
@@ -546,6 +554,35 @@ bool seguirCopias(int n, const std::vector<ado::Value>& paso, bool& seguidas, QS
             }
         return true;
     };
+    // A row that found no such reception only because one between them that copied the article was
+    // undone with a gap of the versions after it (on any table: the article goes with its rows): what
+    // that undo left, or another program wrote in the gap, cannot be told from the earlier
+    // reception's write. The row goes back to the copy it reached, the earlier undo is not completed
+    // there, and the unit stays together, named as not checked with the gap's moment, as a gap
+    // before the reception keeps it (kPasoHuecoAntes).
+    ado::Value hayHuecos;
+    if (!ValorEscalarSql(
+            soloSqlite(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(kTablaHuecosVersiones)),
+            hayHuecos, error))
+        return false;
+    const auto pararEnHuecos = [&]() {
+        if (hayHuecos.toInt64() == 0)
+            return true;
+        const QString marcar =
+            QStringLiteral(R"(
+            INSERT OR IGNORE INTO %1 (Fila)
+            SELECT X.Fila FROM %2 X
+            WHERE X.Estado IN ('D', 'I') AND X.Sigue = 1 AND X.Anterior IS NULL AND %3
+              AND X.Clase IN (1, 2) AND %4 IS NOT NULL)")
+                .arg(kPasoHuecoAntes, kPaso, sinTramo, recepcionPreviaDe(QStringLiteral("X"), true));
+        const QString unidad = QStringLiteral(R"(
+            UPDATE %1 AS X SET Sigue = 0
+            WHERE X.Sigue = 1 AND X.Clase IN (1, 2)
+              AND X.IdArticulo IN (SELECT Y.IdArticulo FROM %2 CROSS JOIN %1 Y
+                                   WHERE Y.Fila = %2.Fila AND Y.Clase IN (1, 2)))")
+                                   .arg(kPaso, kPasoHuecoAntes);
+        return nativa(marcar) && nativa(unidad);
+    };
     for (int nivel = 0; nivel < 10000; ++nivel) {
         ado::BatchResult previas;
         if ((nivel > 0 &&
@@ -568,6 +605,7 @@ bool seguirCopias(int n, const std::vector<ado::Value>& paso, bool& seguidas, QS
             (previas.rowsAffected != 0 &&
              !nativa(QStringLiteral("UPDATE %1 SET Previa = Anterior IS NOT NULL WHERE Previa = -1")
                          .arg(kPaso))) ||
+            !pararEnHuecos() ||
             // One that reached such a reception's copy may go on down to an undone reception with
             // versions whose write that copy holds.
             !anterioresConVersiones(error) || !sinCopiasEnElPaso() ||

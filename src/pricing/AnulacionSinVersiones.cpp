@@ -736,8 +736,10 @@ QString copiadoraAntes(const QString& hasta)
 }
 
 // The reception whose stretch gave the article of the row X (of kind c) its ID, before X.<hasta> (a
-// stretch's IDs lie after its ArticuloDesde, up to its ArticuloHasta: the first stretch whose last ID
-// reaches the article's is the one that may have given it).
+// stretch's IDs lie after its ArticuloDesde, up to its ArticuloHasta: the first stretch that created
+// any article and whose last ID reaches the article's is the one that may have given it). A stretch
+// that created nothing is passed over: after the highest articles were deleted the database gives
+// their IDs again, and a later stretch's empty range can end at or above an ID an earlier one gave.
 QString creadoraAntes(Clase c, const QString& hasta)
 {
     const QString articulo = c == Clase::Articulo
@@ -747,7 +749,9 @@ QString creadoraAntes(Clase c, const QString& hasta)
     return QStringLiteral("(SELECT CASE WHEN T.ArticuloDesde < ") + articulo +
            QStringLiteral(" AND T.Transmision < ") + hasta +
            QStringLiteral(" THEN T.Transmision END FROM V_AV_AzeciosTramos T WHERE T.ArticuloHasta >= ") +
-           articulo + QStringLiteral(" ORDER BY T.ArticuloHasta, T.ArticuloDesde LIMIT 1)");
+           articulo +
+           QStringLiteral(" AND T.ArticuloDesde < T.ArticuloHasta ORDER BY T.ArticuloHasta, T.ArticuloDesde "
+                          "LIMIT 1)");
 }
 
 // Of the two (X.Copio, X.Creo), the reception that wrote the row X last before them: the
