@@ -1122,10 +1122,9 @@ TEST_F(AnulacionModeloTest, HistoriesOnOlderBuildsDatabasesEndWhereTheModelSays)
 
 // Seeds whose histories the undo does not end where the model says yet, each with what its first
 // failure shows; to be enabled (and moved to kSemillas) once the undo ends them right.
-//   656: a purchase row another program deleted and inserted again before this version's reception
-//        goes down with its article, at that reception's undo, to the copies of an older build's
-//        receptions made before the versions, over the insert's values.
-constexpr unsigned kSemillasPendientes[] = {656};
+//   2803 (982-nueva.db): a purchase row is named as not checked where nothing wrote it after.
+//   3212 (esta-luego-982.db): an article is left without being named.
+constexpr unsigned kSemillasPendientes[] = {2803, 3212};
 
 TEST_F(AnulacionModeloTest, DISABLED_HistoriesTheUndoStillGetsWrong)
 {
