@@ -116,6 +116,14 @@ bool guardarNombres(int n, const ResultadoAnulacion& r, QString& error)
     return true;
 }
 
+bool hayNombresQueGuardar(const ResultadoAnulacion& r)
+{
+    for (const auto& [clase, lista] : nombresGuardados())
+        if ((r.*lista).cuenta > 0)
+            return true;
+    return false;
+}
+
 bool borrarNombresGuardados(int n, QString& error)
 {
     return EjecutarSqlAnulacion(

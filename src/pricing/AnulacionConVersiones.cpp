@@ -943,6 +943,14 @@ bool cerrarPaso(int n, const std::vector<ado::Value>& paso, ResultadoAnulacion& 
     return quitarBorradoresCreados(creados, suyos, r, nullptr, {}, error);
 }
 
+// A gap's moment as the message reads it ("yyyy-MM-dd HH:mm:ss"), whatever type the reading gave it.
+QString momentoComoTexto(const ado::Value& hasta)
+{
+    const QDateTime fecha = hasta.isNull() ? QDateTime() : hasta.toDateTime();
+    return fecha.isValid() ? fecha.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                           : TextoCampo(hasta).trimmed();
+}
+
 // What a gap of the versions left not checked in the step, counted and the first named: the rows
 // left ('H') and those given back (kPasoHueco), each an article by itself (its rows with it), a
 // price-list row or a draft whose article is not named with it; with the moment the latest gap after
@@ -1007,9 +1015,7 @@ bool nombrarSinComprobar(int n, ResultadoAnulacion& r, QString& error)
                                                  "V_AV_AzeciosTramos T WHERE T.Transmision = ?)")),
                        {ado::Value(n)}, hasta, error))
             return false;
-        const QDateTime fecha = hasta.isNull() ? QDateTime() : hasta.toDateTime();
-        r.huecoAntesHasta = fecha.isValid() ? fecha.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                            : TextoCampo(hasta).trimmed();
+        r.huecoAntesHasta = momentoComoTexto(hasta);
     }
     return !alguna || !r.huecoHasta.isEmpty() || momentoDelHueco(n, r, error);
 }
@@ -1083,10 +1089,7 @@ bool momentoDelHueco(int n, ResultadoAnulacion& r, QString& error)
     const ado::Value hasta = fila.empty() ? ado::Value() : fila.front();
     // Only triggers lapsed (every such gap's record says the versions themselves were kept).
     r.huecoSoloDisparadores = fila.size() > 1 && !fila.at(1).isNull() && fila.at(1).toInt64() == 0;
-    // As the message reads it, whatever type the reading gave it.
-    const QDateTime fecha = hasta.isNull() ? QDateTime() : hasta.toDateTime();
-    r.huecoHasta =
-        fecha.isValid() ? fecha.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : TextoCampo(hasta).trimmed();
+    r.huecoHasta = momentoComoTexto(hasta);
     return true;
 }
 

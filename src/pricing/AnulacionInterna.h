@@ -78,6 +78,8 @@ inline const QString kTablaNombresAnulacion = QStringLiteral("V_AV_AzeciosAnulac
 bool tomarNombresGuardados(int n, ResultadoAnulacion& r, bool& hay, QString& error);
 bool guardarNombres(int n, const ResultadoAnulacion& r, QString& error);
 bool borrarNombresGuardados(int n, QString& error);
+// Whether the undo named any row of a kind it keeps.
+bool hayNombresQueGuardar(const ResultadoAnulacion& r);
 // The later receptions that copied a step's articles (a reception made before the versions).
 inline const QString kTablaSiguientes = QStringLiteral("#AnulacionSiguiente");
 inline const QString kTablaSiguientesSqlite = QStringLiteral("temp.\"#AnulacionSiguiente\"");
@@ -303,9 +305,7 @@ struct Anulacion {
         // Only once there is something to keep (or something kept to replace): an undo that names
         // nothing of that kind writes nothing more.
         tramos.antesDeConfirmar = [this](QString& error) {
-            nombresGuardados = nombresGuardados || r.filasSinActualizaBase.cuenta > 0 ||
-                               r.sinComprobar.cuenta > 0 || r.devueltosSinComprobar.cuenta > 0 ||
-                               r.devueltosPorOtraAnulacion.cuenta > 0;
+            nombresGuardados = nombresGuardados || hayNombresQueGuardar(r);
             return !nombresGuardados || guardarNombres(n, r, error);
         };
     }

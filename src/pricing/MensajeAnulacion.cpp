@@ -175,10 +175,14 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
     dejados(r.creadosNombrados, QStringLiteral("articulo") + nombran + QStringLiteral("queda"),
             QStringLiteral("articulos") + nombran + QStringLiteral("quedan"));
     // What a gap of the versions after the reception left not checked, with the moment it ended.
+    const auto hastaEl = [](const QString& momento) {
+        const QDateTime fecha = QDateTime::fromString(momento, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return fecha.isValid()
+                   ? QStringLiteral(" (hasta el ") + Regional::formatDateTime(fecha) + QLatin1Char(')')
+                   : QString();
+    };
     const QDateTime hueco = QDateTime::fromString(r.huecoHasta, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QString hastaHueco =
-        hueco.isValid() ? QStringLiteral(" (hasta el ") + Regional::formatDateTime(hueco) + QLatin1Char(')')
-                        : QString();
+    const QString hastaHueco = hastaEl(r.huecoHasta);
     if (r.dejadosSinComprobar.cuenta > 0) {
         const bool uno = r.dejadosSinComprobar.cuenta == 1;
         const QString texto =
@@ -262,15 +266,11 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
     // What this undo gave back to its own copies where a gap before it hides whether they hold what an
     // earlier undone reception left (its undo is not completed there).
     if (r.anterioresSinComprobar.cuenta > 0) {
-        const QDateTime antes =
-            QDateTime::fromString(r.huecoAntesHasta, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         cierre << QStringLiteral(
                       "El registro de versiones falto entre una sincronizacion anterior ya anulada y "
                       "esta") +
-                      (antes.isValid() ? QStringLiteral(" (hasta el ") + Regional::formatDateTime(antes) +
-                                             QLatin1Char(')')
-                                       : QString()) +
-                      QStringLiteral(": lo que se devolvio (") + num(r.anterioresSinComprobar.cuenta) +
+                      hastaEl(r.huecoAntesHasta) + QStringLiteral(": lo que se devolvio (") +
+                      num(r.anterioresSinComprobar.cuenta) +
                       QStringLiteral(
                           ") queda como lo copio esta sincronizacion, y no se pudo comprobar si es lo "
                           "que dejo aquella, cuya anulacion no se completo ahi: ") +
