@@ -707,7 +707,8 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
         long sinNombre = masSinNombre(mensaje);
         std::set<QString> masPorArticulo;
         const bool agregadas =
-            mensaje.contains(QStringLiteral("que agrego la sincronizacion a articulos que ya existian"));
+            mensaje.contains(QStringLiteral("que agrego la sincronizacion a articulos que ya existian")) ||
+            mensaje.contains(QStringLiteral("que agrego la sincronizacion a un articulo que ya existia"));
         QStringList difieren;
         std::set<QString> dejadas;
         for (const QString& k : claves) {
@@ -744,9 +745,11 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
                                         (nombrado(linea, codigo) ||
                                          linea.contains(QRegularExpression(QStringLiteral(" y \\d+ mas$")))));
             }
-            // A price-list row the reception added to an article that was there before: counted.
+            // A price-list row the reception added to an article that was there before stays (it is
+            // not removed), counted.
             const bool agregada =
                 k.startsWith(QLatin1String("P ")) && agregadas && !modelo.antesDe(k, w).has_value();
+            motivo = motivo || agregada;
             // A row left because the versions lapsed is not checked: never said to have changed after.
             if (!motivo && lapso) {
                 motivo = true;
@@ -789,7 +792,10 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
                     continue;
                 const bool tocada = filaDe(antes, x) != filaDe(despues, x);
                 cambio = cambio || tocada;
-                if (!tocada && modelo.ultimoPaso(x, w) != kNunca &&
+                // A price-list row the reception added to an article that was there before stays, counted.
+                const bool agregada =
+                    x.startsWith(QLatin1String("P ")) && agregadas && !modelo.antesDe(x, w).has_value();
+                if (!tocada && !agregada && modelo.ultimoPaso(x, w) != kNunca &&
                     filaDe(despues, x) != modelo.antesDe(x, w))
                     quedaron << x;
             }
@@ -1086,9 +1092,10 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
 }
 
 // Seeds whose histories end where the model says (two with the counter made again at 1 by another
-// program, whose writes get an old number).
-constexpr unsigned kSemillas[] = {2,  3,  4,  6,  8,  10, 11, 13, 15,  17,   18,
-                                  22, 23, 24, 25, 29, 30, 32, 78, 105, 1686, 1937};
+// program, whose writes get an old number; one where a reception adds a purchase row another program
+// deleted to an article that was there before, and the undo leaves it).
+constexpr unsigned kSemillas[] = {2,  3,  4,  6,  8,  10, 11, 13,  15,   17,   18,  22,
+                                  23, 24, 25, 29, 30, 32, 78, 105, 1686, 1937, 7427};
 
 TEST_F(AnulacionModeloTest, EveryHistoryEndsWhereTheModelSays)
 {
@@ -1108,9 +1115,9 @@ TEST_F(AnulacionModeloTest, EveryHistoryEndsWhereTheModelSays)
 // build's created article under undone receptions of both, rows an older build's undo gave back
 // unchecked, a completion that must keep an article with its rows, and gaps of the versions before
 // a reception (between it and an earlier undone one) or on one table only.
-constexpr unsigned kSemillasAnteriores[] = {1,   5,   7,   9,   12,  14,  16,  19,  20,  21,  26,  28,  31,
-                                            33,  34,  36,  43,  64,  80,  98,  99,  131, 138, 196, 247, 268,
-                                            272, 515, 525, 572, 660, 768, 811, 856, 861, 871, 989, 1233};
+constexpr unsigned kSemillasAnteriores[] = {
+    1,  5,   7,   9,   12,  14,  16,  19,  20,  21,  26,  28,  31,  33,  34,  36,  43,  64,   80,  98,
+    99, 131, 138, 196, 247, 268, 272, 515, 525, 572, 660, 768, 811, 856, 861, 871, 989, 1233, 4201};
 
 TEST_F(AnulacionModeloTest, HistoriesOnOlderBuildsDatabasesEndWhereTheModelSays)
 {
