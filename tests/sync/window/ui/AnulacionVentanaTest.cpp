@@ -979,5 +979,68 @@ TEST_F(AnulacionVentanaTest, AReceptionMadeBeforeTheVersionsSaysSoAndNamesWhatIt
                            QStringLiteral("                      111|4000")}));
 }
 
+// The versions' table lost between two receptions over the same articles; the earlier one is undone
+// after the later one wrote them (it leaves them all, changed since), then the later one: the box
+// gives them back to the later copies and says in its own line that it could not check them against
+// what the earlier one left, with the gap's moment, and never "exactamente".
+TEST_F(AnulacionVentanaTest, TheBoxSaysWhatAGapOfTheVersionsBeforeTheReceptionLeftUnchecked)
+{
+    filas(QStringLiteral("h.csv"), QStringLiteral("H"), 3, QStringLiteral("100"));
+    listaCsv(QStringLiteral("Lista H"), QStringLiteral("211000930"), QStringLiteral("h.csv"));
+    correr(QStringLiteral("Lista H"));
+    filas(QStringLiteral("h.csv"), QStringLiteral("H"), 3, QStringLiteral("110"));
+    const int anterior = correr(QStringLiteral("Lista H"));
+    base.execNative(QStringLiteral("DROP TABLE CORVINA_VERSIONES"));
+    filas(QStringLiteral("h.csv"), QStringLiteral("H"), 3, QStringLiteral("120"));
+    const int n = correr(QStringLiteral("Lista H"));
+    EXPECT_TRUE(anular(anterior, QStringLiteral("Sincronizacion %1 anulada.").arg(anterior))
+                    .contains(QStringLiteral("3 articulos cambiaron despues de esta sincronizacion")));
+
+    ventana->SSTab1->setCurrentIndex(0);
+    ventana->SSTab1->setCurrentIndex(3);
+    QApplication::processEvents();
+    for (int i = 0; i < ventana->LstImportacion->count(); ++i)
+        if (pricing::NumeroDeLinea(ventana->LstImportacion->item(i)->text()) == n) {
+            ventana->LstImportacion->setCurrentRow(i);
+            ventana->LstImportacion->item(i)->setSelected(true);
+        }
+    ASSERT_FALSE(ventana->LstImportacion->selectedItems().isEmpty());
+    const std::shared_ptr<Dialogs> guionados = setDialogs(makeQtDialogs());
+    const auto restaurar = qScopeGuard([&] { setDialogs(guionados); });
+    QString texto;
+    QString captura;
+    onNextModal<QInputDialog>([](QInputDialog& palabra) {
+        palabra.setTextValue(QStringLiteral("ANULAR"));
+        palabra.accept();
+    });
+    onNextModal<QMessageBox>([&](QMessageBox& caja) {
+        texto = caja.text();
+        captura = GuardarCaptura(caja, QStringLiteral("corvina_anulacion_hueco_antes"));
+        caja.accept();
+    });
+    ventana->CmdAnular->click();
+    EXPECT_FALSE(captura.isEmpty());
+    const QStringList articulos = codigos(QStringLiteral("211000930"));
+    ASSERT_EQ(articulos.size(), 3);
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("Sincronizacion %1 anulada.\r\n\r\nArticulos devueltos a su "
+                                                "precio anterior: 3\r\n")
+                                     .arg(n)))
+        << texto.toStdString();
+    const QRegularExpression linea(QStringLiteral(
+        "\r\nEl registro de versiones falto entre una sincronizacion anterior ya anulada y esta \\(hasta el "
+        "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d\\): lo que se devolvio \\(3\\) queda como lo copio esta "
+        "sincronizacion, y no se pudo comprobar si es lo que dejo aquella, cuya anulacion no se completo "
+        "ahi: H-1 \\(articulo %1\\), H-2 \\(articulo %2\\), H-3 \\(articulo %3\\)$"));
+    EXPECT_TRUE(QRegularExpression(linea.pattern().arg(articulos[0].trimmed(), articulos[1].trimmed(),
+                                                       articulos[2].trimmed()))
+                    .match(texto)
+                    .hasMatch())
+        << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("exactamente")));
+    EXPECT_FALSE(texto.contains(QStringLiteral("cambiaron despues")));
+    EXPECT_EQ(lineas(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE CUENTAPROVEEDOR = '211000930'")),
+              (QStringList{QStringLiteral("110"), QStringLiteral("110"), QStringLiteral("110")}));
+}
+
 } // namespace
 } // namespace corvina::test
