@@ -790,7 +790,14 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
                 // and its article goes back without it.
                 if (!filaDe(antes, x) && !filaDe(despues, x))
                     continue;
-                const bool tocada = filaDe(antes, x) != filaDe(despues, x);
+                // Touched: its values changed, or only its version did (given back to an earlier write
+                // that holds the same values).
+                const auto va = antes.versiones.find(x);
+                const auto vd = despues.versiones.find(x);
+                const bool otraVersion = (va == antes.versiones.end()) != (vd == despues.versiones.end()) ||
+                                         (va != antes.versiones.end() && vd != despues.versiones.end() &&
+                                          va->second != vd->second);
+                const bool tocada = filaDe(antes, x) != filaDe(despues, x) || otraVersion;
                 cambio = cambio || tocada;
                 // A price-list row the reception added to an article that was there before stays, counted.
                 const bool agregada =
