@@ -462,6 +462,61 @@ QString recepcionPreviaDe(const QString& x, bool pasarHuecos = false)
            sinVersionesDeshecha + QStringLiteral(")) ORDER BY Z.Transmision DESC LIMIT 1)");
 }
 
+// A gap of the versions before the reception whose copy a level of seguirCopias brought the step's
+// row x to (as marcarHuecosAntes asks it of the reception undone, one level down): the copy holds no
+// version while the latest reception before the copy's that copied or created the article is an
+// undone one, with a gap after its first stretch and before the copy's reception's first, whose copy
+// of the row differs from x's; or the copy holds the version of an undone reception's stretch given
+// before such a gap on its table. Nothing tells whether the row held then what that reception left or
+// what another program wrote in the gap: the copy reached is as far as the row goes.
+QString huecoAntesDeLaCopia(const QString& x)
+{
+    const QString deLaCopia =
+        QStringLiteral("(SELECT C.Transmision FROM V_AV_AzeciosSnapshot C WHERE C.Id = ") + x +
+        QStringLiteral(".Copia)");
+    const auto primera = [](const QString& transmision) {
+        return QStringLiteral("(SELECT MIN(T1.Version) FROM V_AV_AzeciosTramos T1 WHERE T1.Transmision = ") +
+               transmision + QLatin1Char(')');
+    };
+    const auto huecoEntre = [&](const QString& desde) {
+        return QStringLiteral("EXISTS (SELECT 1 FROM ") + kTablaHuecosVersiones +
+               QStringLiteral(" H WHERE H.Clase = ") + x + QStringLiteral(".Clase AND H.Version > ") + desde +
+               QStringLiteral(" AND H.Version < ") + primera(deLaCopia) + QLatin1Char(')');
+    };
+    const QString ultima =
+        QStringLiteral(
+            "(SELECT T.Transmision FROM MV_TRANSMISIONES T WHERE T.Tipo = 'P' AND T.Transmision < ") +
+        deLaCopia +
+        QStringLiteral(
+            " AND (EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = T.Transmision "
+            "AND L.IdArticulo = ") +
+        x +
+        QStringLiteral(".IdArticulo) OR EXISTS (SELECT 1 FROM V_AV_AzeciosProvHis P WHERE P.Transmision = "
+                       "T.Transmision AND P.Tipo = 'A' AND P.IdArticulo = ") +
+        x + QStringLiteral(".IdArticulo)) ORDER BY T.Transmision DESC LIMIT 1)");
+    const QString igual =
+        QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S, V_AV_AzeciosSnapshot M WHERE S.Id = ") +
+        x + QStringLiteral(".Copia AND M.Transmision = Y.Transmision AND M.IdArticulo = ") + x +
+        QStringLiteral(".IdArticulo AND M.IdLista = ") + x + QStringLiteral(".IdLista AND M.TipoLista = ") +
+        x + QStringLiteral(".TipoLista AND NOT CASE ") + x + QStringLiteral(".Clase WHEN 1 THEN ") +
+        difieren(preciosDeFila(QStringLiteral("M"), kPreciosArticulo), true) +
+        QStringLiteral(" WHEN 2 THEN ") + difieren(preciosDeFila(QStringLiteral("M"), kPreciosFila), true) +
+        QStringLiteral(" ELSE ") +
+        difieren(preciosDeFila(QStringLiteral("M"), {QStringLiteral("Costo"), QStringLiteral("Precio4")}),
+                 true) +
+        QStringLiteral(
+            " END AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Version = M.Version AND ") +
+        recepcionDeshecha(QStringLiteral("R.Transmision"), true) + QStringLiteral("))");
+    return QLatin1Char('(') + x + QStringLiteral(".Version IS NULL AND EXISTS (SELECT 1 FROM (SELECT ") +
+           ultima + QStringLiteral(" AS Transmision) Y WHERE ") +
+           recepcionDeshecha(QStringLiteral("Y.Transmision"), true) + QStringLiteral(" AND ") +
+           huecoEntre(primera(QStringLiteral("Y.Transmision"))) + QStringLiteral(" AND NOT ") + igual +
+           QStringLiteral(") OR EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T WHERE T.Version = ") + x +
+           QStringLiteral(".Version AND T.Transmision < ") + deLaCopia + QStringLiteral(" AND ") +
+           recepcionDeshecha(QStringLiteral("T.Transmision"), true) + QStringLiteral(" AND ") +
+           huecoEntre(QStringLiteral("T.Version")) + QStringLiteral("))");
+}
+
 // Follows the copies that go back down to the copies of the undone receptions before them, while
 // the version a copy holds is such a reception's: each level counts as completed. A row such a
 // reception created (it has no copy) keeps that reception's number (Alta): when it is an article,
@@ -637,6 +692,19 @@ bool seguirCopias(int n, const std::vector<ado::Value>& paso, bool& seguidas, QS
                     Nivel = X.Nivel + 1, CopiaAnterior = NULL, Anterior = NULL
                 WHERE X.Estado IN ('D', 'I') AND X.Sigue = 1)")
                         .arg(kPaso)))
+            return false;
+        // A copy reached across a gap before its own reception: the unit stops there, named.
+        if (hayHuecos.toInt64() != 0 &&
+            !(nativa(QStringLiteral(R"(
+                INSERT OR IGNORE INTO %1 (Fila)
+                SELECT X.Fila FROM %2 X WHERE X.Estado IN ('D', 'I') AND X.Sigue = 1 AND X.Ajeno = 0 AND %3)")
+                         .arg(kPasoHuecoAntes, kPaso, huecoAntesDeLaCopia(QStringLiteral("X")))) &&
+              nativa(QStringLiteral(R"(
+                UPDATE %1 AS X SET Sigue = 0
+                WHERE X.Sigue = 1 AND X.Clase IN (1, 2)
+                  AND X.IdArticulo IN (SELECT Y.IdArticulo FROM %2 CROSS JOIN %1 Y
+                                       WHERE Y.Fila = %2.Fila AND Y.Clase IN (1, 2)))")
+                         .arg(kPaso, kPasoHuecoAntes))))
             return false;
     }
     // The rows copied and not written that reached an undone reception's copy (or, an article, the

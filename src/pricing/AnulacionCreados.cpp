@@ -815,6 +815,41 @@ bool columnasQueNombran(std::vector<ColumnaQueNombra>& columnas, QString& error)
     return true;
 }
 
+namespace {
+// The articles an undone reception created whose price-list row this undo gave back to what that
+// reception created it with (the row's copy chain ends there, Alta) while the article's own chain
+// ends elsewhere (at a write of someone else's since): the article is not that reception's to delete,
+// and its rows stay with it. The article is named as a created article that changed since.
+bool nombrarFilasDeCreadosQueQuedan(ResultadoAnulacion& r, QString& error)
+{
+    ado::BatchResult leidos;
+    if (!correr(soloSqlite(QStringLiteral(R"(
+                    SELECT X.IdArticulo, )") +
+                           proveedorDe(QStringLiteral("X.IdArticulo")) +
+                           QStringLiteral(R"(
+                    FROM %1 X
+                    WHERE X.Clase = 2 AND X.Estado = 'D' AND X.Alta IS NOT NULL
+                      AND EXISTS (SELECT 1 FROM %1 J WHERE J.IdArticulo = X.IdArticulo AND J.Clase = 1
+                                  AND NOT (J.Estado = 'D' AND J.Alta IS X.Alta))
+                      AND EXISTS (SELECT 1 FROM V_AV_AzeciosProvHis H WHERE H.Transmision = X.Alta
+                                  AND H.Tipo = 'A' AND H.IdArticulo = X.IdArticulo))")
+                               .arg(kPaso)),
+                {}, leidos, error))
+        return false;
+    // Each article once, whatever number of its rows is there.
+    QSet<QString> vistos;
+    if (leidos.rows)
+        for (const auto& fila : leidos.rows->rows) {
+            const QString codigo = TextoCampo(fila.at(0));
+            if (!vistos.contains(codigo)) {
+                vistos.insert(codigo);
+                r.creadosCambiados.agregar(codigo, TextoCampo(fila.at(1)));
+            }
+        }
+    return true;
+}
+} // namespace
+
 // The articles an undone reception created that this undo gave back to what that reception left
 // in them (the step's article rows whose copy chain ends at such a reception, Alta): its undo had
 // left them for this reception's; it is completed now, as that undo would have done. `seguidas`: as
@@ -838,7 +873,7 @@ bool completarCreados(QuienesNombran& nombran, bool seguidas, ResultadoAnulacion
                         .arg(kPaso),
                     {fila.at(0)}, true, nombran, r, error))
                 return false;
-    return true;
+    return nombrarFilasDeCreadosQueQuedan(r, error);
 }
 
 // The articles completarAnterior took for deletion: each goes as its reception's undo would have
