@@ -129,12 +129,21 @@ bool marcarHuecosAntes(int n, QString& error)
         return false;
     if (hay.toInt64() == 0)
         return true;
-    // The latest reception before this one that copied or created the row's article.
-    const QString ultima = QStringLiteral(
-        "(SELECT T.Transmision FROM MV_TRANSMISIONES T WHERE T.Tipo = 'P' AND T.Transmision < ?1 AND (EXISTS "
-        "(SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = T.Transmision AND L.IdArticulo = "
-        "X.IdArticulo) OR EXISTS (SELECT 1 FROM V_AV_AzeciosProvHis P WHERE P.Transmision = T.Transmision "
-        "AND P.Tipo = 'A' AND P.IdArticulo = X.IdArticulo)) ORDER BY T.Transmision DESC LIMIT 1)");
+    // The latest reception before this one that copied or created the row's article. An undone one
+    // made without stretches (by an older program) is passed over: its copies keep no version, so its
+    // undo gave the row back without one, to what stood before it (an earlier reception's write, or
+    // another program's in the gap); the gap still stands between that earlier reception and this one.
+    const QString ultima =
+        QStringLiteral(
+            "(SELECT T.Transmision FROM MV_TRANSMISIONES T WHERE T.Tipo = 'P' AND T.Transmision < ?1 AND NOT "
+            "(") +
+        recepcionDeshecha(QStringLiteral("T.Transmision"), true) +
+        QStringLiteral(
+            " AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R0 WHERE R0.Transmision = T.Transmision)) AND "
+            "(EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot L WHERE L.Transmision = T.Transmision AND "
+            "L.IdArticulo = X.IdArticulo) OR EXISTS (SELECT 1 FROM V_AV_AzeciosProvHis P WHERE P.Transmision "
+            "= T.Transmision AND P.Tipo = 'A' AND P.IdArticulo = X.IdArticulo)) ORDER BY T.Transmision DESC "
+            "LIMIT 1)");
     // Its copy of the row (M) holds what this reception's (S) does: what stood before both, which its
     // undo gave back before this one copied it; unless M's version is itself of an undone reception's
     // stretch, whose undo may have left that for this reception's write (and so be incomplete too).
@@ -421,6 +430,24 @@ QString recepcionPreviaDe(const QString& x, bool pasarHuecos = false)
     // after it (on any table: the article goes with its rows), and its copy of the row holds the
     // version the copy x holds. The row held then what x's copy holds (its undo gave back the version
     // its copy had, or it never wrote the row), and that reception's undo left nothing of it there.
+    // Or its copy holds the version of a stretch of an undone reception after Z (no gap after either)
+    // whose own copy of the row holds x's version: its undo went on down to that copy, or that
+    // reception's own undo gave it back.
+    const auto sinHuecoDespues = [&](const QString& transmision) {
+        return pasarHuecos
+                   ? QString()
+                   : QStringLiteral("AND NOT EXISTS (SELECT 1 FROM ") + kTablaHuecosVersiones +
+                         QStringLiteral(" H WHERE ") +
+                         HuecoDespuesDe(transmision, QStringLiteral("H.Clase")) + QStringLiteral(") ");
+    };
+    const QString pasoPorAnulada =
+        QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T2 JOIN V_AV_AzeciosSnapshot M2 ON "
+                       "M2.Transmision = T2.Transmision WHERE T2.Version = M.Version AND T2.Transmision > "
+                       "Z.Transmision AND ") +
+        recepcionDeshecha(QStringLiteral("T2.Transmision"), true) + QLatin1Char(' ') +
+        sinHuecoDespues(QStringLiteral("T2.Transmision")) + QStringLiteral("AND M2.IdArticulo = ") + x +
+        QStringLiteral(".IdArticulo AND M2.IdLista = ") + x + QStringLiteral(".IdLista AND M2.TipoLista = ") +
+        x + QStringLiteral(".TipoLista AND M2.Version IS ") + x + QStringLiteral(".Version)");
     const QString devueltaIgual =
         recepcionDeshecha(QStringLiteral("T.Transmision"), true) +
         QStringLiteral(
@@ -433,8 +460,8 @@ QString recepcionPreviaDe(const QString& x, bool pasarHuecos = false)
         QStringLiteral("AND EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot M WHERE M.Transmision = "
                        "T.Transmision AND M.IdArticulo = ") +
         x + QStringLiteral(".IdArticulo AND M.IdLista = ") + x +
-        QStringLiteral(".IdLista AND M.TipoLista = ") + x + QStringLiteral(".TipoLista AND M.Version IS ") +
-        x + QStringLiteral(".Version)");
+        QStringLiteral(".IdLista AND M.TipoLista = ") + x + QStringLiteral(".TipoLista AND (M.Version IS ") +
+        x + QStringLiteral(".Version OR ") + pasoPorAnulada + QStringLiteral("))");
     // A reception between the two made without versions, undone, stands aside where the versions tell
     // that nothing wrote the row since its undo: the copy x found the row without a version (an undo
     // that gives a row back to a copy made before the versions leaves it without one; any other write
