@@ -647,16 +647,26 @@ bool seguirCopias(int n, const std::vector<ado::Value>& paso, bool& seguidas, QS
             soloSqlite(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(kTablaHuecosVersiones)),
             hayHuecos, error))
         return false;
+    // So too a row whose copy holds the version of an undone reception's stretch given before a gap
+    // on its table and before the copy's reception (the version recepcionAnuladaDe does not follow):
+    // without the unit stopping with it, its article would go on down alone.
+    const QString anuladaAntesDeHueco =
+        QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T WHERE T.Version = X.Version AND ") +
+        recepcionDeshecha(QStringLiteral("T.Transmision"), true) +
+        QStringLiteral(" AND EXISTS (SELECT 1 FROM ") + kTablaHuecosVersiones +
+        QStringLiteral(" H WHERE H.Clase = X.Clase AND H.Version > T.Version AND H.Version < IFNULL((SELECT "
+                       "MIN(R.Version) FROM V_AV_AzeciosTramos R WHERE R.Transmision = (SELECT C.Transmision "
+                       "FROM V_AV_AzeciosSnapshot C WHERE C.Id = X.Copia)), 9223372036854775807)))");
     const auto pararEnHuecos = [&]() {
         if (hayHuecos.toInt64() == 0)
             return true;
-        const QString marcar =
-            QStringLiteral(R"(
+        const QString marcar = QStringLiteral(R"(
             INSERT OR IGNORE INTO %1 (Fila)
             SELECT X.Fila FROM %2 X
-            WHERE X.Estado IN ('D', 'I') AND X.Sigue = 1 AND X.Anterior IS NULL AND %3
-              AND X.Clase IN (1, 2) AND %4 IS NOT NULL)")
-                .arg(kPasoHuecoAntes, kPaso, sinTramo, recepcionPreviaDe(QStringLiteral("X"), true));
+            WHERE X.Estado IN ('D', 'I') AND X.Sigue = 1 AND X.Anterior IS NULL
+              AND X.Clase IN (1, 2) AND (%3 AND %4 IS NOT NULL OR %5))")
+                                   .arg(kPasoHuecoAntes, kPaso, sinTramo,
+                                        recepcionPreviaDe(QStringLiteral("X"), true), anuladaAntesDeHueco);
         const QString unidad = QStringLiteral(R"(
             UPDATE %1 AS X SET Sigue = 0
             WHERE X.Sigue = 1 AND X.Clase IN (1, 2)
