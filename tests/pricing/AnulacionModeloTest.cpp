@@ -635,6 +635,10 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
     const auto anular = [&](int w, int parar) {
         const int n = modelo.escritores[static_cast<std::size_t>(w)].recepcion;
         const Estado antes = leerEstado(otro);
+        // The customers' rows as the undo finds them (another program's delete may have reached one
+        // through its cascade).
+        for (auto& [tabla, filas] : caso.filasCliente)
+            filas = cuenta(tabla);
         // The purchase rows a copy of this reception or an earlier one took without their ActualizaBase
         // (an older build's copy, one the undo may go down to): what they held before it cannot be
         // told. A table no run of this version opened yet has no such column.
