@@ -956,15 +956,35 @@ QString versionDe(int n, const QString& version)
 
 // The drafts the reception created that are still as it left them (`intactos`) go, each replicated
 // to the points of sale and, when asked, named in `sinComprobar` (by its article, with the supplier's
-// code `proveedores` gives it); the others are counted as left.
+// code `proveedores` gives it); the others are counted as left, and so are those a row of another
+// table refers to (named: deleting one would fail, or delete that row through a cascade).
 bool quitarBorradoresCreados(const std::vector<std::pair<QString, QString>>& creados,
                              const std::vector<bool>& intactos, ResultadoAnulacion& r, Dejados* sinComprobar,
                              const QStringList& proveedores, QString& error)
 {
+    QString referido;
+    if (!creados.empty() && !borradorReferido(referido, error))
+        return false;
     for (std::size_t i = 0; i < creados.size(); ++i) {
         if (!intactos[i]) {
             ++r.borradoresCambiados;
             continue;
+        }
+        if (!referido.isEmpty()) {
+            std::vector<ado::Value> fila;
+            if (!leerFila(
+                    soloSqlite(QStringLiteral("SELECT 1 FROM V_MA_PRECIOS_BORRADOR B WHERE B.IDARTICULO = ? "
+                                              "AND B.TIPOLISTA = 'V' AND B.idLista = ? AND ") +
+                               referido),
+                    {ado::Value(creados[i].first), ado::Value(creados[i].second)}, fila, error))
+                return false;
+            if (!fila.empty()) {
+                r.borradoresNombrados.agregar(
+                    creados[i].first,
+                    i < static_cast<std::size_t>(proveedores.size()) ? proveedores.at(i) : QString(),
+                    creados[i].second);
+                continue;
+            }
         }
         if (!EjecutarSqlAnulacion(QStringLiteral("DELETE FROM V_MA_PRECIOS_BORRADOR WHERE IDARTICULO = ? AND "
                                                  "TIPOLISTA = 'V' AND idLista = ?"),

@@ -717,6 +717,63 @@ bool creadosAnterior(int n, const std::vector<ado::Value>& paso, QuienesNombran&
 
 } // namespace
 
+// On the embedded database, the condition that a row of another table (a customer's own) refers to
+// the draft B by a declared reference: deleting B would fail, or delete that row through a cascade.
+// Empty where no table declares one.
+bool borradorReferido(QString& condicion, QString& error)
+{
+    condicion.clear();
+    if (!enSqlite())
+        return true;
+    ado::BatchResult leidas;
+    if (!correr(soloSqlite(QStringLiteral(
+                    "SELECT m.name, f.id, f.\"from\", f.\"to\" FROM sqlite_master m, "
+                    "pragma_foreign_key_list(m.name) f WHERE m.type = 'table' AND upper(IFNULL(m.sql, '')) "
+                    "NOT LIKE 'CREATE VIRTUAL %' AND upper(f.\"table\") = 'V_MA_PRECIOS_BORRADOR' "
+                    "ORDER BY m.name, f.id, f.seq")),
+                {}, leidas, error))
+        return false;
+    if (!leidas.rows || leidas.rows->rows.empty())
+        return true;
+    std::vector<Referencia> referencias;
+    qint64 anterior = -1;
+    for (const auto& fila : leidas.rows->rows) {
+        const QString tabla = fila.at(0).toString();
+        if (referencias.empty() || referencias.back().tabla != tabla || fila.at(1).toInt64() != anterior)
+            referencias.push_back({tabla, QStringLiteral("V_MA_PRECIOS_BORRADOR"), {}, {}});
+        anterior = fila.at(1).toInt64();
+        referencias.back().desde << fila.at(2).toString();
+        referencias.back().hacia << (fila.at(3).isNull() ? QString() : fila.at(3).toString());
+    }
+    // A reference that names no column refers to the drafts' key.
+    QStringList clave;
+    ado::BatchResult columnas;
+    if (!correr(soloSqlite(QStringLiteral("SELECT name FROM pragma_table_info('V_MA_PRECIOS_BORRADOR') WHERE "
+                                          "pk > 0 ORDER BY pk")),
+                {}, columnas, error))
+        return false;
+    if (columnas.rows)
+        for (const auto& c : columnas.rows->rows)
+            clave << c.at(0).toString();
+    QStringList existe;
+    for (Referencia& ref : referencias) {
+        if (ref.hacia.contains(QString())) {
+            if (clave.size() != ref.desde.size())
+                continue;
+            ref.hacia = clave;
+        }
+        QStringList iguales;
+        for (qsizetype i = 0; i < ref.desde.size(); ++i)
+            iguales << QStringLiteral("M.") + citado(ref.desde[i], true) + QStringLiteral(" = B.") +
+                           citado(ref.hacia[i], true);
+        existe << QStringLiteral("EXISTS (SELECT 1 FROM main.") + citado(ref.tabla, true) +
+                      QStringLiteral(" M WHERE ") + iguales.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+    }
+    if (!existe.isEmpty())
+        condicion = QLatin1Char('(') + existe.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    return true;
+}
+
 // The temporary tables of what names the created articles (and, with `todas`, of the undo's
 // completion of earlier undos) go with the undo.
 void quitarNombrados(bool todas)

@@ -352,8 +352,9 @@ bool nadaHecho(const Anulacion& a)
     // What an earlier part of the undo, stopped, named among the rows it gave back is said with the
     // mark.
     const long dejadas = r.articulosCambiados.cuenta + r.articulosDurante.cuenta + r.filasCambiadas.cuenta +
-                         r.borradoresDejados.cuenta + r.creadosCambiados.cuenta + r.creadosNombrados.cuenta +
-                         r.creadosDeOtra + r.dejadosSinComprobar.cuenta + r.articulosReinsertados.cuenta +
+                         r.borradoresDejados.cuenta + r.borradoresNombrados.cuenta +
+                         r.creadosCambiados.cuenta + r.creadosNombrados.cuenta + r.creadosDeOtra +
+                         r.dejadosSinComprobar.cuenta + r.articulosReinsertados.cuenta +
                          r.filasReinsertadas.cuenta + r.filasSinActualizaBase.cuenta + r.sinComprobar.cuenta +
                          r.devueltosSinComprobar.cuenta + r.devueltosPorOtraAnulacion.cuenta +
                          r.anterioresSinComprobar.cuenta;

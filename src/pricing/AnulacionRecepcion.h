@@ -156,6 +156,8 @@ struct ResultadoAnulacion {
     long borradoresAgregados = 0;
     // Drafts the reception created that someone changed since (or a later reception took): left.
     long borradoresCambiados = 0;
+    // Drafts the reception created that a row of another table refers to: left, named.
+    Dejados borradoresNombrados;
     // With the reception's record of what it wrote (receptions of this version): the articles
     // whose prices it left and whose cost date it stamped, given that date back; rows another
     // reception, program or user changed since, left as they are; the articles it created that

@@ -174,6 +174,11 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
                                            "que ");
     dejados(r.creadosNombrados, QStringLiteral("articulo") + nombran + QStringLiteral("queda"),
             QStringLiteral("articulos") + nombran + QStringLiteral("quedan"));
+    dejados(r.borradoresNombrados,
+            QStringLiteral("precio borrador que agrego la sincronizacion y que otros datos nombran queda "
+                           "como esta"),
+            QStringLiteral("precios borrador que agrego la sincronizacion y que otros datos nombran quedan "
+                           "como estan"));
     // What a gap of the versions after the reception left not checked, with the moment it ended.
     const auto hastaEl = [](const QString& momento) {
         const QDateTime fecha = QDateTime::fromString(momento, QStringLiteral("yyyy-MM-dd HH:mm:ss"));

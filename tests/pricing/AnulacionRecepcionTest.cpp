@@ -1189,6 +1189,85 @@ TEST_F(AnulacionRecepcionTest, CreatedDraftsGoOnlyWhileUntouchedAndCopiesComeBac
         0);
 }
 
+// A draft the reception created that a customer's table refers to by a declared reference stays,
+// named, whatever the reference's form: deleting it would delete the customer's row through a
+// cascade, or fail on the reference. Drafts nothing refers to still go. On both roads: a reception
+// without versions (5) and one with them (6).
+TEST_F(AnulacionRecepcionTest, ADraftACustomersTableRefersToStaysNamed)
+{
+    const char* const referencias[] = {
+        "Fila INTEGER REFERENCES V_MA_PRECIOS_BORRADOR (ID) ON DELETE CASCADE",
+        "Fila INTEGER REFERENCES V_MA_PRECIOS_BORRADOR (ID)",
+        "Fila INTEGER REFERENCES V_MA_PRECIOS_BORRADOR ON DELETE CASCADE",
+        "Art CHAR(25), Tipo CHAR(1), Lista CHAR(4), FOREIGN KEY (Art, Tipo, Lista) REFERENCES "
+        "V_MA_PRECIOS_BORRADOR (IDARTICULO, TIPOLISTA, idLista) ON DELETE CASCADE",
+    };
+    int n = 4;
+    for (const bool conVersiones : {false, true})
+        for (const char* referencia : referencias) {
+            SCOPED_TRACE(std::string(conVersiones ? "con versiones: " : "sin versiones: ") + referencia);
+            ++n;
+            base.execNative(QStringLiteral("DROP TABLE IF EXISTS \"Mis Pedidos\"; DELETE FROM "
+                                           "V_MA_PRECIOS_BORRADOR; DELETE FROM V_MA_ARTICULOS"));
+            // (each undo makes the versions when it opens the database; the last one with them made them)
+            if (!conVersiones)
+                sinVersiones();
+            recepcion(n, QStringLiteral("2026-03-10"),
+                      QStringLiteral("10:%1").arg(n, 2, 10, QLatin1Char('0')));
+            for (int i = 1; i <= 2; ++i)
+                articulo(i, 10, 13);
+            ado::Connection& cn = gDB().gCnn;
+            if (conVersiones) {
+                ASSERT_TRUE(cn.beginTrans());
+                ASSERT_EQ(AbrirVersionesRecepcion(n), QString());
+            }
+            for (int i = 1; i <= 2; ++i) {
+                cn.executeBatch(QStringLiteral("INSERT INTO V_MA_PRECIOS_BORRADOR (IDARTICULO, TIPOLISTA, "
+                                               "idLista, costo, Precio4, Nombre) VALUES ('%1', 'V', '  20', "
+                                               "30, 39, 'Lista 20')")
+                                    .arg(id(i)));
+                ASSERT_TRUE(cn.errors().empty()) << cn.errors().descriptions().toStdString();
+                ASSERT_EQ(
+                    AnotarFilaCreada(n, id(i), QStringLiteral("  20"), QLatin1String(kSnapshotBorrador)),
+                    QString());
+            }
+            if (conVersiones) {
+                ASSERT_EQ(CerrarVersionesRecepcion(), QString());
+                ASSERT_TRUE(cn.commitTrans());
+            }
+            // The customer's order names article 1's draft.
+            base.execNative(QStringLiteral("CREATE TABLE \"Mis Pedidos\" (Id INTEGER PRIMARY KEY, %1)")
+                                .arg(QLatin1String(referencia)));
+            base.execNative(
+                QString::fromLatin1(referencia).startsWith(QLatin1String("Fila"))
+                    ? QStringLiteral(
+                          "INSERT INTO \"Mis Pedidos\" (Fila) SELECT ID FROM V_MA_PRECIOS_BORRADOR "
+                          "WHERE IDARTICULO = '%1'")
+                          .arg(id(1))
+                    : QStringLiteral(
+                          "INSERT INTO \"Mis Pedidos\" (Art, Tipo, Lista) VALUES ('%1', 'V', '  20')")
+                          .arg(id(1)));
+            ASSERT_EQ(base.countNative(QStringLiteral("\"Mis Pedidos\"")), 1);
+
+            const ResultadoAnulacion r = AnularRecepcion(n, QStringLiteral("COSTO"));
+            ASSERT_TRUE(r.ok) << r.error.toStdString();
+            EXPECT_EQ(base.countNative(QStringLiteral("\"Mis Pedidos\"")), 1);
+            EXPECT_EQ(valoresBorrador(id(1)), QStringLiteral("30/39/Lista 20"));
+            EXPECT_EQ(base.count(QStringLiteral("V_MA_PRECIOS_BORRADOR"),
+                                 QStringLiteral("IDARTICULO = '%1'").arg(id(2))),
+                      0);
+            EXPECT_EQ(r.borradoresQuitados, 1);
+            EXPECT_EQ(r.borradoresNombrados.cuenta, 1);
+            const QString mensaje = MensajeAnulacion(n, r);
+            EXPECT_TRUE(mensaje.contains(QStringLiteral(
+                "- 1 precio borrador que agrego la sincronizacion y que otros datos nombran queda como esta: "
+                "articulo 1 (lista 20)")))
+                << mensaje.toStdString();
+            EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
+            EXPECT_TRUE(RecepcionAnulada(n));
+        }
+}
+
 // The message names an article by the supplier's code beside its own code, and a price-list row with
 // its list (by the row's own supplier code where the article has none); an article without a
 // supplier's code, or whose supplier's code is its own code, by its code alone. Codes are trimmed.
