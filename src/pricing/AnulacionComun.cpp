@@ -58,7 +58,8 @@ std::vector<std::pair<int, Dejados ResultadoAnulacion::*>> nombresGuardados()
     return {{1, &ResultadoAnulacion::filasSinActualizaBase},
             {2, &ResultadoAnulacion::sinComprobar},
             {3, &ResultadoAnulacion::devueltosSinComprobar},
-            {4, &ResultadoAnulacion::devueltosPorOtraAnulacion}};
+            {4, &ResultadoAnulacion::devueltosPorOtraAnulacion},
+            {5, &ResultadoAnulacion::anterioresConOtraEscritura}};
 }
 
 const QChar kSeparadorNombres(0x1f);

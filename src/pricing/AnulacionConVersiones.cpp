@@ -83,6 +83,11 @@ const QString kPasoHueco = QStringLiteral("temp.\"#AnulacionPasoHueco\"");
 // a row, none of the unit is followed. kPasoHuecoAntes keeps which rows, to name them as not checked.
 const QString kPasoHuecoAntes = QStringLiteral("temp.\"#AnulacionPasoHuecoAntes\"");
 
+// The articles of a step that an undone reception created and whose deletion the following of copies
+// stopped, one of their rows holding a write no undone reception made (see seguirCopias): named by
+// nombrarUnidadesParadas.
+const QString kUnidadesParadas = QStringLiteral("temp.\"#AnulacionUnidadesParadas\"");
+
 // The row of the step's copy X no longer holds what its copy holds (its article's, price-list row's
 // or draft's columns the copy keeps).
 QString difiereDeSuCopia()
@@ -406,7 +411,8 @@ bool clasificarPaso(const Anulacion& a, const std::vector<ado::Value>& paso, QSt
 // The record names the row it wrote: a row deleted and inserted again since (another ID, even with
 // the same values) holds the insert, not that reception's write, and does not go down to its copy.
 // `pasarHuecos`: a reception between the two that stands in the way only for a gap of the versions
-// after it is passed over, as if none had come (see seguirCopias).
+// after it (or after its undo, one made without versions) is passed over, as if none had come (see
+// seguirCopias).
 QString recepcionPreviaDe(const QString& x, bool pasarHuecos = false)
 {
     const QString deLaCopia =
@@ -425,6 +431,20 @@ QString recepcionPreviaDe(const QString& x, bool pasarHuecos = false)
         difieren(articulo, true) + QStringLiteral(" ELSE ") +
         difieren(preciosDeFila(QStringLiteral("C"), kPreciosFila, QStringLiteral("W")), true) +
         QStringLiteral(" END)");
+    // A reception made before the versions began gave no row a version: where the copy x holds one
+    // that neither a stretch nor an undo took, another program wrote the row after that reception
+    // (whatever the values it wrote), and the row holds that write, not the reception's. Not where an
+    // earlier reception kept stretches: the versions were there before it then (their counter was
+    // made again since), and the triggers gave its own writes versions.
+    const QString sinEscritoDespues =
+        QStringLiteral("(") + x + QStringLiteral(".Version IS NULL OR NOT EXISTS (SELECT 1 FROM ") +
+        kAntesDeVersiones +
+        QStringLiteral(
+            " B WHERE B.Transmision = Z.Transmision) OR EXISTS (SELECT 1 FROM "
+            "V_AV_AzeciosTramos E WHERE E.Transmision < Z.Transmision) OR EXISTS (SELECT 1 FROM ") +
+        kTablaVersionesAnulacion + QStringLiteral(" U WHERE U.Version = ") + x +
+        QStringLiteral(".Version) OR EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Version = ") + x +
+        QStringLiteral(".Version))");
     // A reception between the two that copied the article stands in the way, unless its versions tell
     // that it left the row as it found it: it was undone, it kept versions and no gap of them came
     // after it (on any table: the article goes with its rows), and its copy of the row holds the
@@ -472,14 +492,17 @@ QString recepcionPreviaDe(const QString& x, bool pasarHuecos = false)
         recepcionDeshecha(QStringLiteral("T.Transmision"), true) +
         QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
                        "T.Transmision) AND ") +
-        x + QStringLiteral(".Version IS NULL AND NOT EXISTS (SELECT 1 FROM ") + kTablaHuecosVersiones +
-        QStringLiteral(" H WHERE H.Version > IFNULL((SELECT MIN(U.Version) FROM ") +
-        kTablaVersionesAnulacion + QStringLiteral(" U WHERE U.Transmision = T.Transmision), 0))");
+        x + QStringLiteral(".Version IS NULL") +
+        (pasarHuecos
+             ? QString()
+             : QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kTablaHuecosVersiones +
+                   QStringLiteral(" H WHERE H.Version > IFNULL((SELECT MIN(U.Version) FROM ") +
+                   kTablaVersionesAnulacion + QStringLiteral(" U WHERE U.Transmision = T.Transmision), 0))"));
     return QStringLiteral("(SELECT Z.Transmision FROM ") + kTablaDeshechasSqlite +
            QStringLiteral(" Z WHERE Z.Transmision < ") + deLaCopia +
            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Transmision = "
                           "Z.Transmision) AND ") +
-           registro +
+           registro + QStringLiteral(" AND ") + sinEscritoDespues +
            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM MV_TRANSMISIONES T JOIN V_AV_AzeciosSnapshot L ON "
                           "L.Transmision = T.Transmision AND L.IdArticulo = ") +
            x +
@@ -744,6 +767,29 @@ bool seguirCopias(int n, const std::vector<ado::Value>& paso, bool& seguidas, QS
                          .arg(kPaso, kPasoHuecoAntes))))
             return false;
     }
+    // An article an undone reception created is not deleted with a price-list row that stopped above
+    // that reception (at an earlier level, or at the same one where that reception kept no versions:
+    // its record names every row it wrote; another program, or a reception not undone, wrote the row
+    // after it, or deleted it and inserted it again): the article stays with its rows, at the copy it
+    // reached, and that reception's undo is not completed there (kUnidadesParadas names it). A row a
+    // reception with versions created has no copy of that reception's, and ends beside its article.
+    const QString altaConFilaParada = QStringLiteral(R"(
+        FROM %1 X
+        WHERE X.Clase = 1 AND X.Alta IS NOT NULL AND X.Estado IN ('D', 'I')
+          AND EXISTS (SELECT 1 FROM %1 J WHERE J.IdArticulo = X.IdArticulo AND J.Clase = 2
+                      AND J.Estado = 'D' AND J.Alta IS NULL
+                      AND (J.Nivel < X.Nivel
+                           OR J.Nivel = X.Nivel AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R
+                                                                WHERE R.Transmision = X.Alta))))")
+                                          .arg(kPaso);
+    if (!nativa(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionUnidadesParadas\" (IdArticulo "
+                               "TEXT COLLATE SQLSERVER_CI PRIMARY KEY)")) ||
+        !nativa(QStringLiteral("INSERT OR IGNORE INTO %1 (IdArticulo) SELECT X.IdArticulo ")
+                    .arg(kUnidadesParadas) +
+                altaConFilaParada) ||
+        !nativa(QStringLiteral("UPDATE %1 AS K SET Alta = NULL WHERE K.Fila IN (SELECT X.Fila ").arg(kPaso) +
+                altaConFilaParada + QLatin1Char(')')))
+        return false;
     // The rows copied and not written that reached an undone reception's copy (or, an article, the
     // reception that created it) go back with the rest; the others stay as they are.
     return nativa(QStringLiteral(R"(
@@ -1220,6 +1266,30 @@ QString asignacionesFilaEntera()
            actualizaBaseDeFila(QStringLiteral("P")).second;
 }
 
+// The articles of the step an undone reception created that the following of copies does not delete
+// (kUnidadesParadas): each stays with its price-list rows, and the undo of the reception that created
+// it is not completed there. Counted and named once (an undo stopped part way and run again meets them
+// again); the table is emptied for the next step.
+static bool nombrarUnidadesParadas(ResultadoAnulacion& r, QString& error)
+{
+    const auto nativa = [&](const QString& sql) { return EjecutarSqlAnulacion(soloSqlite(sql), error); };
+    ado::BatchResult paradas;
+    if (!nativa(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionUnidadesParadas\" (IdArticulo "
+                               "TEXT COLLATE SQLSERVER_CI PRIMARY KEY)")) ||
+        !correr(soloSqlite(QStringLiteral("SELECT U.IdArticulo, ") +
+                           proveedorDe(QStringLiteral("U.IdArticulo")) + QStringLiteral(" FROM ") +
+                           kUnidadesParadas + QStringLiteral(" U ORDER BY U.IdArticulo")),
+                {}, paradas, error))
+        return false;
+    if (!paradas.rows || paradas.rows->rows.empty())
+        return true;
+    Dejados& nombres = r.anterioresConOtraEscritura;
+    for (const auto& f : paradas.rows->rows)
+        if (!nombres.claves.contains(TextoCampo(f.at(0)).trimmed()))
+            nombres.agregar(TextoCampo(f.at(0)), TextoCampo(f.at(1)));
+    return nativa(QStringLiteral("DELETE FROM ") + kUnidadesParadas);
+}
+
 bool devolverPasoConVersiones(Anulacion& a, const std::vector<ado::Value>& paso)
 {
     bool seguidas = false;
@@ -1227,8 +1297,9 @@ bool devolverPasoConVersiones(Anulacion& a, const std::vector<ado::Value>& paso)
     return prepararPasos(a) && clasificarPaso(a, paso, a.error) &&
            seguirCopias(a.n, paso, seguidas, a.error) && devolverPaso(a.r, seguidas, a.error) &&
            nombrarDevueltasPorOtraAnulacion(a.r, a.error) &&
-           completarCreados(a.nombran, seguidas, a.r, a.error) && cerrarPaso(a.n, paso, a.r, a.error) &&
-           nombrarSinComprobar(a.n, a.r, a.error) && tomarArticulosDelPaso(a.n, paso, otras, a.error) &&
+           completarCreados(a.nombran, seguidas, a.r, a.error) && nombrarUnidadesParadas(a.r, a.error) &&
+           cerrarPaso(a.n, paso, a.r, a.error) && nombrarSinComprobar(a.n, a.r, a.error) &&
+           tomarArticulosDelPaso(a.n, paso, otras, a.error) &&
            contarFilasAgregadas(a.n, paso, a.r, false, &otras, a.error) &&
            contarBorradoresAgregadosDelPaso(a.n, otras, a.r, a.error);
 }

@@ -357,7 +357,7 @@ bool nadaHecho(const Anulacion& a)
                          r.dejadosSinComprobar.cuenta + r.articulosReinsertados.cuenta +
                          r.filasReinsertadas.cuenta + r.filasSinActualizaBase.cuenta + r.sinComprobar.cuenta +
                          r.devueltosSinComprobar.cuenta + r.devueltosPorOtraAnulacion.cuenta +
-                         r.anterioresSinComprobar.cuenta;
+                         r.anterioresSinComprobar.cuenta + r.anterioresConOtraEscritura.cuenta;
     return hechas == 0 && dejadas == 0 && !a.altas && !a.cambios;
 }
 

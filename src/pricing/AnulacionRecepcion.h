@@ -226,6 +226,10 @@ struct ResultadoAnulacion {
     // Named as not checked (anterioresSinComprobar), with the moment that gap ended (huecoAntesHasta).
     Dejados anterioresSinComprobar;
     QString huecoAntesHasta;
+    // Articles an earlier undone reception created, one of whose price-list rows another program (or a
+    // reception not undone) wrote after it: the completion of that reception's undo does not delete
+    // them; each stays with its rows, named.
+    Dejados anterioresConOtraEscritura;
     // Nothing to undo, nothing changed, nor marked: the reception left no price to put back nor
     // article to delete, or (`yaAnulada`) it was undone already, whole (an undo stopped part way
     // does not mark it).

@@ -169,6 +169,14 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
             QStringLiteral("precios borrador") + cambiaron);
     dejados(r.creadosCambiados, QStringLiteral("articulo que dio de alta") + cambio,
             QStringLiteral("articulos que dio de alta") + cambiaron);
+    const QString otraEscritura = QStringLiteral(
+        " con sus filas de listas de precios, sin completar ahi su anulacion: otro programa u otra "
+        "sincronizacion escribio alguna de sus filas despues de aquella");
+    dejados(r.anterioresConOtraEscritura,
+            QStringLiteral("articulo que dio de alta una sincronizacion anterior ya anulada queda") +
+                otraEscritura,
+            QStringLiteral("articulos que dio de alta una sincronizacion anterior ya anulada quedan") +
+                otraEscritura);
     const QString nombran = QStringLiteral(" que dio de alta y que otros datos nombran (movimientos de "
                                            "stock, comprobantes u otra sincronizacion), "
                                            "que ");
