@@ -71,11 +71,13 @@ protected:
     // A price-list row's cost and ActualizaBase, "cost/ActualizaBase" ("-" when it is gone).
     QString fila(int idFila)
     {
-        const QString costo = leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE ID = %1").arg(idFila));
+        const QString costo =
+            leer(QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE ID = %1").arg(idFila));
         return costo == QStringLiteral("-")
                    ? costo
                    : costo + QLatin1Char('/') +
-                         leer(QStringLiteral("SELECT ActualizaBase FROM V_MA_PRECIOS WHERE ID = %1").arg(idFila));
+                         leer(QStringLiteral("SELECT ActualizaBase FROM V_MA_PRECIOS WHERE ID = %1")
+                                  .arg(idFila));
     }
 
     TestDatabase base;
