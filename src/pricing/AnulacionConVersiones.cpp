@@ -410,6 +410,9 @@ bool clasificarPaso(const Anulacion& a, const std::vector<ado::Value>& paso, QSt
 // and the copy's that copied the article. As far as its record can tell: the undo names those rows.
 // The record names the row it wrote: a row deleted and inserted again since (another ID, even with
 // the same values) holds the insert, not that reception's write, and does not go down to its copy.
+// A run leaves ActualizaBase 1 in every purchase row it writes (the older programs' runs as this
+// one's): a copy that found another value there (kept by this version's copies) found a write of
+// someone else's after that reception, whatever the prices, and the row holds that write.
 // `pasarHuecos`: a reception between the two that stands in the way only for a gap of the versions
 // after it (or after its undo, one made without versions) is passed over, as if none had come (see
 // seguirCopias).
@@ -426,8 +429,10 @@ QString recepcionPreviaDe(const QString& x, bool pasarHuecos = false)
             "EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C JOIN V_AV_AzeciosGrabados W ON W.IdArticulo = "
             "C.IdArticulo AND W.IdLista = C.IdLista AND W.TipoLista = C.TipoLista AND W.Transmision = "
             "Z.Transmision WHERE C.Id = ") +
-        x + QStringLiteral(".Copia AND W.Ajeno = 0 AND (W.IdFila IS NULL OR W.IdFila = ") + x +
-        QStringLiteral(".IdFila) AND NOT CASE ") + x + QStringLiteral(".Clase WHEN 1 THEN ") +
+        x +
+        QStringLiteral(".Copia AND W.Ajeno = 0 AND (C.TipoLista <> 'C' OR C.ActualizaBase IS NULL OR "
+                       "C.ActualizaBase = 1) AND (W.IdFila IS NULL OR W.IdFila = ") +
+        x + QStringLiteral(".IdFila) AND NOT CASE ") + x + QStringLiteral(".Clase WHEN 1 THEN ") +
         difieren(articulo, true) + QStringLiteral(" ELSE ") +
         difieren(preciosDeFila(QStringLiteral("C"), kPreciosFila, QStringLiteral("W")), true) +
         QStringLiteral(" END)");

@@ -109,6 +109,7 @@ protected:
         const QString articulos = QLatin1Char('(') + suyos.join(QLatin1Char(',')) + QLatin1Char(')');
         base.execNative(
             QStringLiteral(
+                "UPDATE V_MA_PRECIOS SET ACTUALIZABASE = 1 WHERE TIPOLISTA = 'C' AND IDARTICULO IN %2; "
                 "INSERT INTO V_AV_AzeciosGrabados (Transmision, IdArticulo, IdLista, TipoLista, Articulo, "
                 "IdFila, "
                 "Costo, Impuestos, Precio1, Precio2, Precio3, Precio4, Precio5, Precio6, Precio7, Precio8, "

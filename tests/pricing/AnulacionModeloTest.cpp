@@ -35,6 +35,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -1125,30 +1126,29 @@ TEST_F(AnulacionModeloTest, EveryHistoryEndsWhereTheModelSays)
 // version's undo going down across an older build's undone reception to this version's, an older
 // build's created article under undone receptions of both, rows an older build's undo gave back
 // unchecked, a completion that must keep an article with its rows, and gaps of the versions before
-// a reception (between it and an earlier undone one) or on one table only.
-constexpr unsigned kSemillasAnteriores[] = {
-    1,  5,   7,   9,   12,  14,  16,  19,  20,  21,  26,  28,  31,  33,  34,  36,  43,  64,   80,  98,
-    99, 131, 138, 196, 247, 268, 272, 515, 525, 572, 660, 768, 811, 856, 861, 871, 989, 1233, 4201};
+// a reception (between it and an earlier undone one) or on one table only; a purchase row whose
+// ActualizaBase another program changed after an older build's reception, before the versions, and
+// the versions' table lost before an older build's undo and a later reception.
+constexpr unsigned kSemillasAnteriores[] = {1,   5,   7,   9,   12,   14,   16,   19,   20,  21,  26,
+                                            28,  31,  33,  34,  36,   43,   64,   80,   98,  99,  131,
+                                            138, 196, 247, 268, 272,  515,  525,  572,  660, 768, 811,
+                                            856, 861, 871, 989, 1233, 2803, 3212, 4201, 9630};
 
+// In two halves, each a test of its own (they run side by side).
 TEST_F(AnulacionModeloTest, HistoriesOnOlderBuildsDatabasesEndWhereTheModelSays)
 {
-    for (const unsigned s : kSemillasAnteriores) {
+    const std::size_t mitad = std::size(kSemillasAnteriores) / 2;
+    for (std::size_t i = 0; i < mitad; ++i) {
         QString informe;
-        EXPECT_TRUE(historia(s, informe)) << informe.toStdString();
+        EXPECT_TRUE(historia(kSemillasAnteriores[i], informe)) << informe.toStdString();
     }
 }
 
-// Seeds whose histories the undo does not end where the model says yet, each with what its first
-// failure shows; to be enabled (and moved to kSemillas) once the undo ends them right.
-//   2803 (982-nueva.db): a purchase row is named as not checked where nothing wrote it after.
-//   3212 (esta-luego-982.db): an article is left without being named.
-constexpr unsigned kSemillasPendientes[] = {2803, 3212};
-
-TEST_F(AnulacionModeloTest, DISABLED_HistoriesTheUndoStillGetsWrong)
+TEST_F(AnulacionModeloTest, MoreHistoriesOnOlderBuildsDatabasesEndWhereTheModelSays)
 {
-    for (const unsigned s : kSemillasPendientes) {
+    for (std::size_t i = std::size(kSemillasAnteriores) / 2; i < std::size(kSemillasAnteriores); ++i) {
         QString informe;
-        EXPECT_TRUE(historia(s, informe)) << informe.toStdString();
+        EXPECT_TRUE(historia(kSemillasAnteriores[i], informe)) << informe.toStdString();
     }
 }
 
