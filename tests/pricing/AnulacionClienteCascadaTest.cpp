@@ -10,6 +10,7 @@
 #include "common/ConfiguracionFixture.h"
 #include "data/CodigoDisposiciones.h"
 #include "data/Sesion.h"
+#include "pricing/BaseGuardadaFixture.h"
 
 #include <QFile>
 
@@ -18,40 +19,9 @@ namespace {
 
 using namespace corvina::pricing;
 
-class AnulacionClienteCascadaTest : public ::testing::Test {
+class AnulacionClienteCascadaTest : public BaseGuardadaTest<> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(carpetaLog.isValid());
-        FijarRutaLogAvisoErrorParaPruebas(carpetaLog.filePath(QStringLiteral("BXERR.LOG")));
-        usuarioAnterior = gUsuarioSistema;
-        gUsuarioSistema = QStringLiteral("ana");
-    }
-    void TearDown() override
-    {
-        DB_Dll& db = gDB();
-        db.gCnn.close();
-        db.gOpenFlag = false;
-        db.gCnn.errors().clear();
-        gUsuarioSistema = usuarioAnterior;
-        FijarRutaLogAvisoErrorParaPruebas(QString());
-    }
-    void abrir(const char* nombre)
-    {
-        for (const char* sufijo : {"", "-wal", "-shm"})
-            QFile::remove(base.path() + QLatin1String(sufijo));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(CORVINA_FIXTURES_PRECIOS "/cadena/") + QLatin1String(nombre),
-                                base.path()));
-        QFile(base.path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    ResultadoAnulacion anular(int n)
-    {
-        openAsProgram(gDB(), base);
-        gDB().SinMensajes = true;
-        gTablaConfiguracion = QStringLiteral("ta_configuracion");
-        return AnularRecepcion(n, QStringLiteral("COSTO"));
-    }
-    static QString id(int n) { return FmtCodigo(QString::number(n), 25); }
+    AnulacionClienteCascadaTest() : BaseGuardadaTest<>("cadena") {}
     // The cost of the first row the statement reads, or "-" when there is none.
     QString costo(const QString& sql)
     {
@@ -72,11 +42,6 @@ protected:
             QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = '%1' AND TIPOLISTA = 'C'")
                 .arg(id(n)));
     }
-
-    TestDatabase base;
-    QString usuarioAnterior;
-    QTemporaryDir carpetaLog;
-    ScopedScriptedDialogs dialogos;
 };
 
 // 982b021 created article 19 (Q5) at 7.25; e90dd5e's reception 2 wrote it and its purchase row at

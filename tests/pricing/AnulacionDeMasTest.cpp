@@ -10,6 +10,7 @@
 #include "common/ConfiguracionFixture.h"
 #include "data/CodigoDisposiciones.h"
 #include "data/Sesion.h"
+#include "pricing/BaseGuardadaFixture.h"
 
 #include <QFile>
 
@@ -18,40 +19,9 @@ namespace {
 
 using namespace corvina::pricing;
 
-class AnulacionDeMasTest : public ::testing::Test {
+class AnulacionDeMasTest : public BaseGuardadaTest<> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(carpetaLog.isValid());
-        FijarRutaLogAvisoErrorParaPruebas(carpetaLog.filePath(QStringLiteral("BXERR.LOG")));
-        usuarioAnterior = gUsuarioSistema;
-        gUsuarioSistema = QStringLiteral("ana");
-    }
-    void TearDown() override
-    {
-        DB_Dll& db = gDB();
-        db.gCnn.close();
-        db.gOpenFlag = false;
-        db.gCnn.errors().clear();
-        gUsuarioSistema = usuarioAnterior;
-        FijarRutaLogAvisoErrorParaPruebas(QString());
-    }
-    void abrir(const char* nombre)
-    {
-        for (const char* sufijo : {"", "-wal", "-shm"})
-            QFile::remove(base.path() + QLatin1String(sufijo));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(CORVINA_FIXTURES_PRECIOS "/demas/") + QLatin1String(nombre),
-                                base.path()));
-        QFile(base.path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    ResultadoAnulacion anular(int n)
-    {
-        openAsProgram(gDB(), base);
-        gDB().SinMensajes = true;
-        gTablaConfiguracion = QStringLiteral("ta_configuracion");
-        return AnularRecepcion(n, QStringLiteral("COSTO"));
-    }
-    static QString id(int n) { return FmtCodigo(QString::number(n), 25); }
+    AnulacionDeMasTest() : BaseGuardadaTest<>("demas") {}
     // The first column of each row a query gives ("-" for none).
     QString leer(const QString& sql)
     {
@@ -79,11 +49,6 @@ protected:
                          leer(QStringLiteral("SELECT ActualizaBase FROM V_MA_PRECIOS WHERE ID = %1")
                                   .arg(idFila));
     }
-
-    TestDatabase base;
-    QString usuarioAnterior;
-    QTemporaryDir carpetaLog;
-    ScopedScriptedDialogs dialogos;
 };
 
 // A program without versions created article 23 (Q13, reception 1) and wrote it again (reception 2);

@@ -10,6 +10,7 @@
 #include "common/ConfiguracionFixture.h"
 #include "data/CodigoDisposiciones.h"
 #include "data/Sesion.h"
+#include "pricing/BaseGuardadaFixture.h"
 
 #include <QFile>
 
@@ -18,51 +19,9 @@ namespace {
 
 using namespace corvina::pricing;
 
-class AnulacionHuerfanasTest : public ::testing::Test {
+class AnulacionHuerfanasTest : public BaseGuardadaTest<> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(carpetaLog.isValid());
-        FijarRutaLogAvisoErrorParaPruebas(carpetaLog.filePath(QStringLiteral("BXERR.LOG")));
-        usuarioAnterior = gUsuarioSistema;
-        gUsuarioSistema = QStringLiteral("ana");
-    }
-    void TearDown() override
-    {
-        DB_Dll& db = gDB();
-        db.gCnn.close();
-        db.gOpenFlag = false;
-        db.gCnn.errors().clear();
-        gUsuarioSistema = usuarioAnterior;
-        FijarRutaLogAvisoErrorParaPruebas(QString());
-    }
-    void abrir(const char* nombre)
-    {
-        for (const char* sufijo : {"", "-wal", "-shm"})
-            QFile::remove(base.path() + QLatin1String(sufijo));
-        ASSERT_TRUE(QFile::copy(
-            QStringLiteral(CORVINA_FIXTURES_PRECIOS "/huerfanas/") + QLatin1String(nombre), base.path()));
-        QFile(base.path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    ResultadoAnulacion anular(int n)
-    {
-        openAsProgram(gDB(), base);
-        gDB().SinMensajes = true;
-        gTablaConfiguracion = QStringLiteral("ta_configuracion");
-        return AnularRecepcion(n, QStringLiteral("COSTO"));
-    }
-    static QString id(int n) { return FmtCodigo(QString::number(n), 25); }
-    QStringList leer(const QString& sql)
-    {
-        QStringList r;
-        ado::Recordset rs;
-        EXPECT_TRUE(rs.open(sql, base.connection()))
-            << base.connection().errors().descriptions().toStdString();
-        for (; rs.isOpen() && !rs.eof(); rs.moveNext())
-            r << TextoCampo(rs.value(0));
-        base.connection().errors().clear();
-        return r;
-    }
+    AnulacionHuerfanasTest() : BaseGuardadaTest<>("huerfanas") {}
     // The article's cost and its purchase row's ("-" for one that is gone).
     QStringList unidad(int n)
     {
@@ -80,10 +39,6 @@ protected:
         return leer(QStringLiteral("SELECT P.IDARTICULO FROM V_MA_PRECIOS P WHERE NOT EXISTS (SELECT 1 FROM "
                                    "V_MA_ARTICULOS A WHERE A.IDARTICULO = P.IDARTICULO)"));
     }
-
-    TestDatabase base;
-    QString usuarioAnterior;
-    QTemporaryDir carpetaLog;
 };
 
 struct CasoCreado {

@@ -11,6 +11,7 @@
 #include "common/ConfiguracionFixture.h"
 #include "data/CodigoDisposiciones.h"
 #include "data/Sesion.h"
+#include "pricing/BaseGuardadaFixture.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -31,50 +32,9 @@ void PrintTo(const Caso& caso, std::ostream* os)
     *os << caso.base;
 }
 
-class AnulacionPartidoTest : public ::testing::TestWithParam<Caso> {
+class AnulacionPartidoTest : public BaseGuardadaTest<::testing::TestWithParam<Caso>> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(carpetaLog.isValid());
-        FijarRutaLogAvisoErrorParaPruebas(carpetaLog.filePath(QStringLiteral("BXERR.LOG")));
-        usuarioAnterior = gUsuarioSistema;
-        gUsuarioSistema = QStringLiteral("ana");
-    }
-    void TearDown() override
-    {
-        DB_Dll& db = gDB();
-        db.gCnn.close();
-        db.gOpenFlag = false;
-        db.gCnn.errors().clear();
-        gUsuarioSistema = usuarioAnterior;
-        FijarRutaLogAvisoErrorParaPruebas(QString());
-    }
-    void abrir(const char* nombre)
-    {
-        for (const char* sufijo : {"", "-wal", "-shm"})
-            QFile::remove(base.path() + QLatin1String(sufijo));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(CORVINA_FIXTURES_PRECIOS "/partido/") + QLatin1String(nombre),
-                                base.path()));
-        QFile(base.path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    ResultadoAnulacion anular(int n)
-    {
-        openAsProgram(gDB(), base);
-        gDB().SinMensajes = true;
-        gTablaConfiguracion = QStringLiteral("ta_configuracion");
-        return AnularRecepcion(n, QStringLiteral("COSTO"));
-    }
-    QStringList leer(const QString& sql)
-    {
-        QStringList r;
-        ado::Recordset rs;
-        EXPECT_TRUE(rs.open(sql, base.connection()))
-            << base.connection().errors().descriptions().toStdString();
-        for (; rs.isOpen() && !rs.eof(); rs.moveNext())
-            r << TextoCampo(rs.value(0));
-        base.connection().errors().clear();
-        return r;
-    }
+    AnulacionPartidoTest() : BaseGuardadaTest<::testing::TestWithParam<Caso>>("partido") {}
     // The costs of the article and of its purchase and sale rows, in that order.
     QStringList costos(int articulo)
     {
@@ -97,11 +57,6 @@ protected:
                 .arg(recepcion)
                 .arg(FmtCodigo(QString::number(articulo), 25)));
     }
-
-    TestDatabase base;
-    QString usuarioAnterior;
-    QTemporaryDir carpetaLog;
-    ScopedScriptedDialogs dialogos;
 };
 
 // Reception 1 (e90dd5e's, or this version's) wrote the article and its rows at 12.5 (from 10), an

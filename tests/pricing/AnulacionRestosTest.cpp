@@ -9,6 +9,7 @@
 #include "common/ConfiguracionFixture.h"
 #include "data/CodigoDisposiciones.h"
 #include "data/Sesion.h"
+#include "pricing/BaseGuardadaFixture.h"
 
 #include <QFile>
 
@@ -17,56 +18,14 @@ namespace {
 
 using namespace corvina::pricing;
 
-class AnulacionRestosTest : public ::testing::Test {
+class AnulacionRestosTest : public BaseGuardadaTest<> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(carpetaLog.isValid());
-        FijarRutaLogAvisoErrorParaPruebas(carpetaLog.filePath(QStringLiteral("BXERR.LOG")));
-        usuarioAnterior = gUsuarioSistema;
-        gUsuarioSistema = QStringLiteral("ana");
-    }
-    void TearDown() override
-    {
-        DB_Dll& db = gDB();
-        db.gCnn.close();
-        db.gOpenFlag = false;
-        db.gCnn.errors().clear();
-        gUsuarioSistema = usuarioAnterior;
-        FijarRutaLogAvisoErrorParaPruebas(QString());
-    }
-    void abrir(const char* nombre)
-    {
-        for (const char* sufijo : {"", "-wal", "-shm"})
-            QFile::remove(base.path() + QLatin1String(sufijo));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(CORVINA_FIXTURES_PRECIOS "/restos/") + QLatin1String(nombre),
-                                base.path()));
-        QFile(base.path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    ResultadoAnulacion anular(int n)
-    {
-        openAsProgram(gDB(), base);
-        gDB().SinMensajes = true;
-        gTablaConfiguracion = QStringLiteral("ta_configuracion");
-        return AnularRecepcion(n, QStringLiteral("COSTO"));
-    }
-    static QString id(int n) { return FmtCodigo(QString::number(n), 25); }
+    AnulacionRestosTest() : BaseGuardadaTest<>("restos") {}
     // The cost of a row, or "-" when it is gone.
     QString costo(const QString& sql)
     {
         const QStringList r = leer(sql);
         return r.isEmpty() ? QStringLiteral("-") : r.first();
-    }
-    QStringList leer(const QString& sql)
-    {
-        QStringList r;
-        ado::Recordset rs;
-        EXPECT_TRUE(rs.open(sql, base.connection()))
-            << base.connection().errors().descriptions().toStdString();
-        for (; rs.isOpen() && !rs.eof(); rs.moveNext())
-            r << TextoCampo(rs.value(0));
-        base.connection().errors().clear();
-        return r;
     }
     QString costoArticulo(int n)
     {
@@ -78,11 +37,6 @@ protected:
             QStringLiteral("SELECT COSTO FROM V_MA_PRECIOS WHERE IDARTICULO = '%1' AND TIPOLISTA = '%2'")
                 .arg(id(n), QLatin1String(tipo)));
     }
-
-    TestDatabase base;
-    QString usuarioAnterior;
-    QTemporaryDir carpetaLog;
-    ScopedScriptedDialogs dialogos;
 };
 
 // Receptions 1 and 2 of a program without versions wrote article 12 and its rows at 12.5 (from 10),
