@@ -148,6 +148,37 @@ protected:
         return dialogos->prompts().empty() ? QString() : dialogos->prompts().back().text;
     }
 
+    // The undo of reception `n` as a user runs it, with Qt's own dialogs: the word typed, and the
+    // text of the box it ends with, pictured as `captura`.
+    QString anularEnCaja(int n, const QString& captura)
+    {
+        ventana->SSTab1->setCurrentIndex(0);
+        ventana->SSTab1->setCurrentIndex(3);
+        QApplication::processEvents();
+        for (int i = 0; i < ventana->LstImportacion->count(); ++i)
+            if (pricing::NumeroDeLinea(ventana->LstImportacion->item(i)->text()) == n) {
+                ventana->LstImportacion->setCurrentRow(i);
+                ventana->LstImportacion->item(i)->setSelected(true);
+            }
+        EXPECT_FALSE(ventana->LstImportacion->selectedItems().isEmpty());
+        const std::shared_ptr<Dialogs> guionados = setDialogs(makeQtDialogs());
+        const auto restaurar = qScopeGuard([&] { setDialogs(guionados); });
+        QString texto;
+        QString ruta;
+        onNextModal<QInputDialog>([](QInputDialog& palabra) {
+            palabra.setTextValue(QStringLiteral("ANULAR"));
+            palabra.accept();
+        });
+        onNextModal<QMessageBox>([&](QMessageBox& caja) {
+            texto = caja.text();
+            ruta = GuardarCaptura(caja, captura);
+            caja.accept();
+        });
+        ventana->CmdAnular->click();
+        EXPECT_FALSE(ruta.isEmpty());
+        return texto;
+    }
+
     // The articles (code, description, supplier, prices) and their price-list rows, as text.
     QStringList estado()
     {
@@ -641,30 +672,7 @@ TEST_F(AnulacionVentanaTest, TheBoxNamesArticlesByTheSuppliersCodeBesideTheirOwn
     base.exec(QStringLiteral("DELETE FROM V_MA_PRECIOS WHERE IDARTICULO = %1 AND IDLISTA = '  77'")
                   .arg(texto(articulos[2])));
 
-    ventana->SSTab1->setCurrentIndex(0);
-    ventana->SSTab1->setCurrentIndex(3);
-    QApplication::processEvents();
-    for (int i = 0; i < ventana->LstImportacion->count(); ++i)
-        if (pricing::NumeroDeLinea(ventana->LstImportacion->item(i)->text()) == n) {
-            ventana->LstImportacion->setCurrentRow(i);
-            ventana->LstImportacion->item(i)->setSelected(true);
-        }
-    ASSERT_FALSE(ventana->LstImportacion->selectedItems().isEmpty());
-    const std::shared_ptr<Dialogs> guionados = setDialogs(makeQtDialogs());
-    const auto restaurar = qScopeGuard([&] { setDialogs(guionados); });
-    QString texto;
-    QString captura;
-    onNextModal<QInputDialog>([](QInputDialog& palabra) {
-        palabra.setTextValue(QStringLiteral("ANULAR"));
-        palabra.accept();
-    });
-    onNextModal<QMessageBox>([&](QMessageBox& caja) {
-        texto = caja.text();
-        captura = GuardarCaptura(caja, QStringLiteral("corvina_anulacion_nombres"));
-        caja.accept();
-    });
-    ventana->CmdAnular->click();
-    EXPECT_FALSE(captura.isEmpty());
+    const QString texto = anularEnCaja(n, QStringLiteral("corvina_anulacion_nombres"));
     const auto numero = [&](int i) { return articulos[i].trimmed(); };
     EXPECT_EQ(texto,
               QStringLiteral("Sincronizacion %1 anulada.\r\n\r\nArticulos devueltos a su precio anterior: "
@@ -996,30 +1004,7 @@ TEST_F(AnulacionVentanaTest, TheBoxSaysWhatAGapOfTheVersionsBeforeTheReceptionLe
     EXPECT_TRUE(anular(anterior, QStringLiteral("Sincronizacion %1 anulada.").arg(anterior))
                     .contains(QStringLiteral("3 articulos cambiaron despues de esta sincronizacion")));
 
-    ventana->SSTab1->setCurrentIndex(0);
-    ventana->SSTab1->setCurrentIndex(3);
-    QApplication::processEvents();
-    for (int i = 0; i < ventana->LstImportacion->count(); ++i)
-        if (pricing::NumeroDeLinea(ventana->LstImportacion->item(i)->text()) == n) {
-            ventana->LstImportacion->setCurrentRow(i);
-            ventana->LstImportacion->item(i)->setSelected(true);
-        }
-    ASSERT_FALSE(ventana->LstImportacion->selectedItems().isEmpty());
-    const std::shared_ptr<Dialogs> guionados = setDialogs(makeQtDialogs());
-    const auto restaurar = qScopeGuard([&] { setDialogs(guionados); });
-    QString texto;
-    QString captura;
-    onNextModal<QInputDialog>([](QInputDialog& palabra) {
-        palabra.setTextValue(QStringLiteral("ANULAR"));
-        palabra.accept();
-    });
-    onNextModal<QMessageBox>([&](QMessageBox& caja) {
-        texto = caja.text();
-        captura = GuardarCaptura(caja, QStringLiteral("corvina_anulacion_hueco_antes"));
-        caja.accept();
-    });
-    ventana->CmdAnular->click();
-    EXPECT_FALSE(captura.isEmpty());
+    const QString texto = anularEnCaja(n, QStringLiteral("corvina_anulacion_hueco_antes"));
     const QStringList articulos = codigos(QStringLiteral("211000930"));
     ASSERT_EQ(articulos.size(), 3);
     EXPECT_TRUE(texto.startsWith(QStringLiteral("Sincronizacion %1 anulada.\r\n\r\nArticulos devueltos a su "
