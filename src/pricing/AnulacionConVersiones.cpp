@@ -88,6 +88,26 @@ const QString kPasoHuecoAntes = QStringLiteral("temp.\"#AnulacionPasoHuecoAntes\
 // nombrarUnidadesParadas.
 const QString kUnidadesParadas = QStringLiteral("temp.\"#AnulacionUnidadesParadas\"");
 
+// The copy the step's row x goes back to holds the prices that reception Y's copy of the row holds,
+// and Y's copy holds no version an undone reception gave (a subquery over Y, the reception before).
+QString igualALaCopiaDeY(const QString& x)
+{
+    return QStringLiteral(
+               "EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S, V_AV_AzeciosSnapshot M WHERE S.Id = ") +
+           x + QStringLiteral(".Copia AND M.Transmision = Y.Transmision AND M.IdArticulo = ") + x +
+           QStringLiteral(".IdArticulo AND M.IdLista = ") + x +
+           QStringLiteral(".IdLista AND M.TipoLista = ") + x + QStringLiteral(".TipoLista AND NOT CASE ") +
+           x + QStringLiteral(".Clase WHEN 1 THEN ") +
+           difieren(preciosDeFila(QStringLiteral("M"), kPreciosArticulo), true) +
+           QStringLiteral(" WHEN 2 THEN ") +
+           difieren(preciosDeFila(QStringLiteral("M"), kPreciosFila), true) + QStringLiteral(" ELSE ") +
+           difieren(preciosDeFila(QStringLiteral("M"), {QStringLiteral("Costo"), QStringLiteral("Precio4")}),
+                    true) +
+           QStringLiteral(
+               " END AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Version = M.Version AND ") +
+           recepcionDeshecha(QStringLiteral("R.Transmision"), true) + QStringLiteral("))");
+}
+
 // The row of the step's copy X no longer holds what its copy holds (its article's, price-list row's
 // or draft's columns the copy keeps).
 QString difiereDeSuCopia()
@@ -152,19 +172,7 @@ bool marcarHuecosAntes(int n, QString& error)
     // Its copy of the row (M) holds what this reception's (S) does: what stood before both, which its
     // undo gave back before this one copied it; unless M's version is itself of an undone reception's
     // stretch, whose undo may have left that for this reception's write (and so be incomplete too).
-    const QString igual =
-        QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S, V_AV_AzeciosSnapshot M WHERE S.Id = "
-                       "X.Copia AND M.Transmision = Y.Transmision AND M.IdArticulo = X.IdArticulo AND "
-                       "M.IdLista = X.IdLista AND M.TipoLista = X.TipoLista AND NOT CASE X.Clase WHEN 1 "
-                       "THEN ") +
-        difieren(preciosDeFila(QStringLiteral("M"), kPreciosArticulo), true) +
-        QStringLiteral(" WHEN 2 THEN ") + difieren(preciosDeFila(QStringLiteral("M"), kPreciosFila), true) +
-        QStringLiteral(" ELSE ") +
-        difieren(preciosDeFila(QStringLiteral("M"), {QStringLiteral("Costo"), QStringLiteral("Precio4")}),
-                 true) +
-        QStringLiteral(
-            " END AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Version = M.Version AND ") +
-        recepcionDeshecha(QStringLiteral("R.Transmision"), true) + QStringLiteral("))");
+    const QString igual = igualALaCopiaDeY(QStringLiteral("X"));
     const QString sinVersion =
         QStringLiteral("X.Version IS NULL AND EXISTS (SELECT 1 FROM (SELECT ") + ultima +
         QStringLiteral(" AS Transmision) Y WHERE ") +
@@ -549,19 +557,7 @@ QString huecoAntesDeLaCopia(const QString& x)
         QStringLiteral(".IdArticulo) OR EXISTS (SELECT 1 FROM V_AV_AzeciosProvHis P WHERE P.Transmision = "
                        "T.Transmision AND P.Tipo = 'A' AND P.IdArticulo = ") +
         x + QStringLiteral(".IdArticulo)) ORDER BY T.Transmision DESC LIMIT 1)");
-    const QString igual =
-        QStringLiteral("EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S, V_AV_AzeciosSnapshot M WHERE S.Id = ") +
-        x + QStringLiteral(".Copia AND M.Transmision = Y.Transmision AND M.IdArticulo = ") + x +
-        QStringLiteral(".IdArticulo AND M.IdLista = ") + x + QStringLiteral(".IdLista AND M.TipoLista = ") +
-        x + QStringLiteral(".TipoLista AND NOT CASE ") + x + QStringLiteral(".Clase WHEN 1 THEN ") +
-        difieren(preciosDeFila(QStringLiteral("M"), kPreciosArticulo), true) +
-        QStringLiteral(" WHEN 2 THEN ") + difieren(preciosDeFila(QStringLiteral("M"), kPreciosFila), true) +
-        QStringLiteral(" ELSE ") +
-        difieren(preciosDeFila(QStringLiteral("M"), {QStringLiteral("Costo"), QStringLiteral("Precio4")}),
-                 true) +
-        QStringLiteral(
-            " END AND NOT EXISTS (SELECT 1 FROM V_AV_AzeciosTramos R WHERE R.Version = M.Version AND ") +
-        recepcionDeshecha(QStringLiteral("R.Transmision"), true) + QStringLiteral("))");
+    const QString igual = igualALaCopiaDeY(x);
     return QLatin1Char('(') + x + QStringLiteral(".Version IS NULL AND EXISTS (SELECT 1 FROM (SELECT ") +
            ultima + QStringLiteral(" AS Transmision) Y WHERE ") +
            recepcionDeshecha(QStringLiteral("Y.Transmision"), true) + QStringLiteral(" AND ") +
