@@ -963,29 +963,20 @@ bool quitarBorradoresCreados(const std::vector<std::pair<QString, QString>>& cre
                              const std::vector<bool>& intactos, ResultadoAnulacion& r, Dejados* sinComprobar,
                              const QStringList& proveedores, QString& error)
 {
-    QString referido;
-    if (!creados.empty() && !borradorReferido(referido, error))
+    QSet<QString> referidos;
+    if (!creados.empty() && !borradoresReferidos(referidos, error))
         return false;
     for (std::size_t i = 0; i < creados.size(); ++i) {
         if (!intactos[i]) {
             ++r.borradoresCambiados;
             continue;
         }
-        if (!referido.isEmpty()) {
-            std::vector<ado::Value> fila;
-            if (!leerFila(
-                    soloSqlite(QStringLiteral("SELECT 1 FROM V_MA_PRECIOS_BORRADOR B WHERE B.IDARTICULO = ? "
-                                              "AND B.TIPOLISTA = 'V' AND B.idLista = ? AND ") +
-                               referido),
-                    {ado::Value(creados[i].first), ado::Value(creados[i].second)}, fila, error))
-                return false;
-            if (!fila.empty()) {
-                r.borradoresNombrados.agregar(
-                    creados[i].first,
-                    i < static_cast<std::size_t>(proveedores.size()) ? proveedores.at(i) : QString(),
-                    creados[i].second);
-                continue;
-            }
+        if (referidos.contains(creados[i].first + kSeparadorBorrador + creados[i].second)) {
+            r.borradoresNombrados.agregar(creados[i].first,
+                                          i < static_cast<std::size_t>(proveedores.size()) ? proveedores.at(i)
+                                                                                           : QString(),
+                                          creados[i].second);
+            continue;
         }
         if (!EjecutarSqlAnulacion(QStringLiteral("DELETE FROM V_MA_PRECIOS_BORRADOR WHERE IDARTICULO = ? AND "
                                                  "TIPOLISTA = 'V' AND idLista = ?"),

@@ -147,29 +147,24 @@ struct Referencia {
     QStringList hacia;
 };
 
-// The references of the tables `q` reads (those that hold a row) that their columns' reads do not
-// find already: a reference to the article's code is its column's read, one to the article's ID the
-// read of that column by ID. The rest (a price-list row's or a draft's ID, another key of theirs)
-// are read through the rows they refer to.
-bool referenciasQueNombran(const QuienesNombran& q, std::vector<Referencia>& referencias, QString& error)
+// The declared references (foreign keys) of the database's tables to one of the family's tables
+// `referidas` (their names in upper case, as an SQL list), each with its columns and those it refers
+// to (empty where it names none: it refers to its table's key, see claveDe).
+bool referenciasDeclaradas(const QString& referidas, std::vector<Referencia>& todas, QString& error)
 {
-    referencias.clear();
+    todas.clear();
     ado::BatchResult leidas;
-    if (!correr(soloSqlite(QStringLiteral(
-                    "SELECT m.name, f.id, f.\"table\", f.\"from\", f.\"to\" FROM sqlite_master m, "
-                    "pragma_foreign_key_list(m.name) f WHERE m.type = 'table' AND upper(IFNULL(m.sql, '')) "
-                    "NOT LIKE 'CREATE VIRTUAL %' AND upper(f.\"table\") IN ('V_MA_ARTICULOS', "
-                    "'V_MA_PRECIOS', 'V_MA_PRECIOS_BORRADOR') ORDER BY m.name, f.id, f.seq")),
-                {}, leidas, error))
+    if (!correr(
+            soloSqlite(QStringLiteral(
+                           "SELECT m.name, f.id, f.\"table\", f.\"from\", f.\"to\" FROM sqlite_master m, "
+                           "pragma_foreign_key_list(m.name) f WHERE m.type = 'table' AND "
+                           "upper(IFNULL(m.sql, '')) NOT LIKE 'CREATE VIRTUAL %' AND upper(f.\"table\") IN "
+                           "(") +
+                       referidas + QStringLiteral(") ORDER BY m.name, f.id, f.seq")),
+            {}, leidas, error))
         return false;
     if (!leidas.rows)
         return true;
-    const auto leida = [&](const QString& tabla, const QString& columna, bool porId) {
-        return std::any_of(q.columnas.begin(), q.columnas.end(), [&](const ColumnaQueNombra& c) {
-            return c.tabla == tabla && c.porId == porId && esColumna(c.columna, columna);
-        });
-    };
-    std::vector<Referencia> todas;
     qint64 anterior = -1;
     for (const auto& fila : leidas.rows->rows) {
         const QString tabla = fila.at(0).toString();
@@ -179,6 +174,41 @@ bool referenciasQueNombran(const QuienesNombran& q, std::vector<Referencia>& ref
         todas.back().desde << fila.at(3).toString();
         todas.back().hacia << (fila.at(4).isNull() ? QString() : fila.at(4).toString());
     }
+    return true;
+}
+
+// The key columns of `tabla`, in their order: what a reference that names no column refers to.
+bool claveDe(const QString& tabla, QStringList& clave, QString& error)
+{
+    clave.clear();
+    ado::BatchResult columnas;
+    if (!correr(soloSqlite(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk")),
+                {ado::Value(tabla)}, columnas, error))
+        return false;
+    if (columnas.rows)
+        for (const auto& c : columnas.rows->rows)
+            clave << c.at(0).toString();
+    return true;
+}
+
+// The references of the tables `q` reads (those that hold a row) that their columns' reads do not
+// find already: a reference to the article's code is its column's read, one to the article's ID the
+// read of that column by ID. The rest (a price-list row's or a draft's ID, another key of theirs)
+// are read through the rows they refer to.
+bool referenciasQueNombran(const QuienesNombran& q, std::vector<Referencia>& referencias, QString& error)
+{
+    referencias.clear();
+    std::vector<Referencia> todas;
+    if (!referenciasDeclaradas(QStringLiteral("'V_MA_ARTICULOS', 'V_MA_PRECIOS', 'V_MA_PRECIOS_BORRADOR'"),
+                               todas, error))
+        return false;
+    if (todas.empty())
+        return true;
+    const auto leida = [&](const QString& tabla, const QString& columna, bool porId) {
+        return std::any_of(q.columnas.begin(), q.columnas.end(), [&](const ColumnaQueNombra& c) {
+            return c.tabla == tabla && c.porId == porId && esColumna(c.columna, columna);
+        });
+    };
     QSet<QString> leidasTablas;
     for (const ColumnaQueNombra& c : q.columnas)
         leidasTablas.insert(c.tabla);
@@ -187,15 +217,8 @@ bool referenciasQueNombran(const QuienesNombran& q, std::vector<Referencia>& ref
             continue;
         // A reference that names no column refers to its table's key.
         if (ref.hacia.contains(QString())) {
-            ado::BatchResult clave;
-            if (!correr(soloSqlite(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 "
-                                                  "ORDER BY pk")),
-                        {ado::Value(ref.referida)}, clave, error))
+            if (!claveDe(ref.referida, ref.hacia, error))
                 return false;
-            ref.hacia.clear();
-            if (clave.rows)
-                for (const auto& c : clave.rows->rows)
-                    ref.hacia << c.at(0).toString();
             if (ref.hacia.size() != ref.desde.size())
                 continue;
         }
@@ -717,45 +740,21 @@ bool creadosAnterior(int n, const std::vector<ado::Value>& paso, QuienesNombran&
 
 } // namespace
 
-// On the embedded database, the condition that a row of another table (a customer's own) refers to
-// the draft B by a declared reference: deleting B would fail, or delete that row through a cascade.
-// Empty where no table declares one.
-bool borradorReferido(QString& condicion, QString& error)
+// On the embedded database, the drafts (TIPOLISTA 'V') a row of another table (a customer's own)
+// refers to by a declared reference, by their article code and list joined by kSeparadorBorrador:
+// deleting one would fail, or delete that row through a cascade. Each reference is read once, through
+// the drafts' keys.
+bool borradoresReferidos(QSet<QString>& referidos, QString& error)
 {
-    condicion.clear();
+    referidos.clear();
     if (!enSqlite())
         return true;
-    ado::BatchResult leidas;
-    if (!correr(soloSqlite(QStringLiteral(
-                    "SELECT m.name, f.id, f.\"from\", f.\"to\" FROM sqlite_master m, "
-                    "pragma_foreign_key_list(m.name) f WHERE m.type = 'table' AND upper(IFNULL(m.sql, '')) "
-                    "NOT LIKE 'CREATE VIRTUAL %' AND upper(f.\"table\") = 'V_MA_PRECIOS_BORRADOR' "
-                    "ORDER BY m.name, f.id, f.seq")),
-                {}, leidas, error))
-        return false;
-    if (!leidas.rows || leidas.rows->rows.empty())
-        return true;
     std::vector<Referencia> referencias;
-    qint64 anterior = -1;
-    for (const auto& fila : leidas.rows->rows) {
-        const QString tabla = fila.at(0).toString();
-        if (referencias.empty() || referencias.back().tabla != tabla || fila.at(1).toInt64() != anterior)
-            referencias.push_back({tabla, QStringLiteral("V_MA_PRECIOS_BORRADOR"), {}, {}});
-        anterior = fila.at(1).toInt64();
-        referencias.back().desde << fila.at(2).toString();
-        referencias.back().hacia << (fila.at(3).isNull() ? QString() : fila.at(3).toString());
-    }
-    // A reference that names no column refers to the drafts' key.
-    QStringList clave;
-    ado::BatchResult columnas;
-    if (!correr(soloSqlite(QStringLiteral("SELECT name FROM pragma_table_info('V_MA_PRECIOS_BORRADOR') WHERE "
-                                          "pk > 0 ORDER BY pk")),
-                {}, columnas, error))
+    if (!referenciasDeclaradas(QStringLiteral("'V_MA_PRECIOS_BORRADOR'"), referencias, error))
         return false;
-    if (columnas.rows)
-        for (const auto& c : columnas.rows->rows)
-            clave << c.at(0).toString();
-    QStringList existe;
+    QStringList clave;
+    if (!referencias.empty() && !claveDe(QStringLiteral("V_MA_PRECIOS_BORRADOR"), clave, error))
+        return false;
     for (Referencia& ref : referencias) {
         if (ref.hacia.contains(QString())) {
             if (clave.size() != ref.desde.size())
@@ -764,13 +763,19 @@ bool borradorReferido(QString& condicion, QString& error)
         }
         QStringList iguales;
         for (qsizetype i = 0; i < ref.desde.size(); ++i)
-            iguales << QStringLiteral("M.") + citado(ref.desde[i], true) + QStringLiteral(" = B.") +
-                           citado(ref.hacia[i], true);
-        existe << QStringLiteral("EXISTS (SELECT 1 FROM main.") + citado(ref.tabla, true) +
-                      QStringLiteral(" M WHERE ") + iguales.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+            iguales << QStringLiteral("B.") + citado(ref.hacia[i], true) + QStringLiteral(" = M.") +
+                           citado(ref.desde[i], true);
+        ado::BatchResult leidos;
+        if (!correr(soloSqlite(
+                        QStringLiteral("SELECT DISTINCT B.IDARTICULO, B.idLista FROM main.") +
+                        citado(ref.tabla, true) + QStringLiteral(" M JOIN V_MA_PRECIOS_BORRADOR B ON ") +
+                        iguales.join(QStringLiteral(" AND ")) + QStringLiteral(" WHERE B.TIPOLISTA = 'V'")),
+                    {}, leidos, error))
+            return false;
+        if (leidos.rows)
+            for (const auto& fila : leidos.rows->rows)
+                referidos.insert(fila.at(0).toString() + kSeparadorBorrador + fila.at(1).toString());
     }
-    if (!existe.isEmpty())
-        condicion = QLatin1Char('(') + existe.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     return true;
 }
 

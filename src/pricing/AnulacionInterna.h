@@ -411,9 +411,10 @@ inline const QString kTablaDevueltasSinComprobar = QStringLiteral("V_AV_AzeciosD
 // The row of the version table's key `fila` holds the version an undo gave it without checking it.
 QString devueltaSinComprobar(const QString& fila);
 
-// On the embedded database, the condition (on the draft B) that a row of another table refers to
-// it by a declared reference; empty where none is declared (AnulacionCreados.cpp).
-bool borradorReferido(QString& condicion, QString& error);
+// On the embedded database, the drafts a row of another table refers to by a declared reference,
+// each as its article code and list joined by kSeparadorBorrador (AnulacionCreados.cpp).
+inline const QChar kSeparadorBorrador(0x1f);
+bool borradoresReferidos(QSet<QString>& referidos, QString& error);
 
 } // namespace anulacion
 } // namespace corvina::pricing
