@@ -403,6 +403,9 @@ struct Caso {
     std::unique_ptr<TestDatabase> base;
     QString carpeta;
     std::mt19937 azar;
+    // Whether a run rewrites every column of the articles it finds ("Volver a Grabar todos los datos "):
+    // drawn apart from `azar`, so a seed's history keeps its steps whichever runs do.
+    std::mt19937 azarTodo;
     Modelo modelo;
     QStringList pasos;             // the history, a line a step
     QStringList fallas;            // what did not end where the model says
@@ -537,6 +540,7 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
 {
     Caso caso;
     caso.azar.seed(semilla);
+    caso.azarTodo.seed(semilla * 7919u + 17u);
     caso.base = std::make_unique<TestDatabase>();
     caso.carpeta = caso.base->folder();
     const QStringList guardadas = fixtures();
@@ -857,15 +861,21 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
             QStringList codigos = codigosLista();
             std::shuffle(codigos.begin(), codigos.end(), caso.azar);
             const int existentes = std::min<int>(static_cast<int>(codigos.size()), caso.azarEntre(1, 4));
+            // A full rewrite gives the articles it finds a description, abbreviation and stock points of
+            // its own, beside the presentation, currency and VAT rate it always writes.
+            const bool todo = std::uniform_int_distribution<int>(0, 2)(caso.azarTodo) == 0;
+            const QString otra = todo ? QStringLiteral(" v%1").arg(caso.paso) : QString();
             for (int i = 0; i < existentes; ++i) {
                 const QString c = codigos.at(i);
                 const QString numero = c.mid(1);
-                lineas << QStringLiteral("%1,%2,%3,%4,5,50")
+                lineas << QStringLiteral("%1,%2,%3,%4,%5,%6")
                               .arg(c,
                                    (c.startsWith(QLatin1Char('P')) ? QStringLiteral("Articulo ")
                                                                    : QStringLiteral("Nuevo ")) +
-                                       numero,
-                                   QStringLiteral("Art ") + numero, precio());
+                                       numero + otra,
+                                   QStringLiteral("Art ") + numero + otra, precio(),
+                                   todo ? QString::number(caso.paso) : QStringLiteral("5"),
+                                   todo ? QString::number(40 + caso.paso) : QStringLiteral("50"));
             }
             for (int i = caso.azarEntre(0, 2); i > 0; --i) {
                 const int q = caso.siguienteNuevo++;
@@ -878,6 +888,7 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
             sync::FijarFilasPorTramo(caso.azarEntre(1, 3));
             sync::RegistroLista registro;
             registro.InicializarFormulario();
+            registro.ChkTodo = todo;
             sync::Sincronizacion corrida(registro);
             corrida.setCarpetaReportes(caso.carpeta + QStringLiteral("/reportes"));
             sync::PedidoSincronizacion pedido;
@@ -885,8 +896,9 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
             pedido.silencioso = true;
             const sync::ResultadoSincronizacion r = corrida.CmdIniciar_Click(pedido);
             sync::FijarFilasPorTramo(0);
-            pasos << QStringLiteral("%1: corrida, recepcion %2: %3")
+            pasos << QStringLiteral("%1: corrida%2, recepcion %3: %4")
                          .arg(caso.paso)
+                         .arg(todo ? QStringLiteral(" (volver a grabar todos los datos)") : QString())
                          .arg(r.NroTransmision)
                          .arg(lineas.mid(1).join(QStringLiteral("; ")));
             if (!r.completa || r.NroTransmision <= 0) {
