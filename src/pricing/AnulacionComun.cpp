@@ -279,11 +279,29 @@ std::pair<QString, QString> textoDeFila(const QString& columna, bool sqlite, con
     return {fila, QStringLiteral("COALESCE(") + copia + QStringLiteral(".Texto, ") + fila + QLatin1Char(')')};
 }
 
-// The article A no longer holds its copy S's prices (or remark).
+// The descriptive columns a copy keeps beside the article's (byte for byte on the embedded
+// database): a copy that kept none (its marker NULL) compares equal.
+Pares datosDeArticulo(const QString& fila, const QString& copia, bool sqlite)
+{
+    Pares p;
+    for (const ColumnaDescriptiva& c : kColumnasDescriptivas) {
+        const QString columna = fila + QLatin1Char('.') + QLatin1String(c.articulo);
+        p.emplace_back(sqlite ? columna + QStringLiteral(" COLLATE BINARY") : columna,
+                       QStringLiteral("CASE WHEN ") + copia + QLatin1Char('.') +
+                           QLatin1String(kSnapshotConDatos) + QStringLiteral(" = 1 THEN ") + copia +
+                           QLatin1Char('.') + QLatin1String(c.copia) + QStringLiteral(" ELSE ") + columna +
+                           QStringLiteral(" END"));
+    }
+    return p;
+}
+
+// The article A no longer holds its copy S's prices (or remark, or the descriptive columns it kept).
 QString articuloDifiere(bool sqlite)
 {
     Pares p = preciosDeFila(QStringLiteral("A"), kPreciosArticulo);
     p.push_back(textoDeFila(QStringLiteral("A.OBSERVACIONES"), sqlite));
+    for (auto& par : datosDeArticulo(QStringLiteral("A"), QStringLiteral("S"), sqlite))
+        p.push_back(std::move(par));
     return difieren(p, sqlite);
 }
 
@@ -481,11 +499,18 @@ QString versionPosterior(int n, const QString& v)
 
 QString asignacionesArticulo(bool sqlite)
 {
+    // The descriptive columns go back from a copy that kept them; one that did not leaves them.
+    QString datos;
+    for (const ColumnaDescriptiva& c : kColumnasDescriptivas)
+        datos += QStringLiteral(", ") + QLatin1String(c.articulo) + QStringLiteral(" = CASE WHEN S.") +
+                 QLatin1String(kSnapshotConDatos) + QStringLiteral(" = 1 THEN S.") + QLatin1String(c.copia) +
+                 QStringLiteral(" ELSE A.") + QLatin1String(c.articulo) + QStringLiteral(" END");
     return QStringLiteral("COSTO = S.Costo, IMPUESTOS = S.Impuestos, PRECIO1 = S.Precio1, PRECIO2 = "
                           "S.Precio2, PRECIO3 = S.Precio3, PRECIO4 = S.Precio4, PRECIO5 = S.Precio5, "
                           "PRECIO6 = S.Precio6, PRECIO7 = S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = "
                           "S.Utilidad, TASAIVA = S.TasaIVA, OBSERVACIONES = ") +
-           textoRestaurado(QStringLiteral("A.OBSERVACIONES"), sqlite) + QStringLiteral(", DESDETRIGGER = 1");
+           textoRestaurado(QStringLiteral("A.OBSERVACIONES"), sqlite) + datos +
+           QStringLiteral(", DESDETRIGGER = 1");
 }
 
 QString asignacionesBorrador(bool sqlite)

@@ -92,13 +92,19 @@ const QString kUnidadesParadas = QStringLiteral("temp.\"#AnulacionUnidadesParada
 // and Y's copy holds no version an undone reception gave (a subquery over Y, the reception before).
 QString igualALaCopiaDeY(const QString& x)
 {
+    // The article's descriptive columns, where both copies kept them.
+    Pares articulo = preciosDeFila(QStringLiteral("M"), kPreciosArticulo);
+    for (const ColumnaDescriptiva& c : kColumnasDescriptivas)
+        articulo.emplace_back(QStringLiteral("M.") + QLatin1String(c.copia) +
+                                  QStringLiteral(" COLLATE BINARY"),
+                              QStringLiteral("CASE WHEN M.%1 = 1 AND S.%1 = 1 THEN S.%2 ELSE M.%2 END")
+                                  .arg(QLatin1String(kSnapshotConDatos), QLatin1String(c.copia)));
     return QStringLiteral(
                "EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot S, V_AV_AzeciosSnapshot M WHERE S.Id = ") +
            x + QStringLiteral(".Copia AND M.Transmision = Y.Transmision AND M.IdArticulo = ") + x +
            QStringLiteral(".IdArticulo AND M.IdLista = ") + x +
            QStringLiteral(".IdLista AND M.TipoLista = ") + x + QStringLiteral(".TipoLista AND NOT CASE ") +
-           x + QStringLiteral(".Clase WHEN 1 THEN ") +
-           difieren(preciosDeFila(QStringLiteral("M"), kPreciosArticulo), true) +
+           x + QStringLiteral(".Clase WHEN 1 THEN ") + difieren(articulo, true) +
            QStringLiteral(" WHEN 2 THEN ") +
            difieren(preciosDeFila(QStringLiteral("M"), kPreciosFila), true) + QStringLiteral(" ELSE ") +
            difieren(preciosDeFila(QStringLiteral("M"), {QStringLiteral("Costo"), QStringLiteral("Precio4")}),
@@ -432,6 +438,11 @@ QString recepcionPreviaDe(const QString& x, bool pasarHuecos = false)
     Pares articulo = preciosDeFila(QStringLiteral("C"), kPreciosArticulo, QStringLiteral("W"));
     articulo.emplace_back(QStringLiteral("C.FhUltimoCosto"), QStringLiteral("W.FhUltimoCosto"));
     articulo.emplace_back(QStringLiteral("IFNULL(C.Texto,'')"), QStringLiteral("IFNULL(W.Texto,'')"));
+    // The description, where both kept it (the record keeps no other descriptive column).
+    articulo.emplace_back(QStringLiteral("C.Descripcion"),
+                          QStringLiteral("CASE WHEN C.") + QLatin1String(kSnapshotConDatos) +
+                              QStringLiteral(" = 1 AND W.Descripcion IS NOT NULL THEN W.Descripcion ELSE "
+                                             "C.Descripcion END"));
     const QString registro =
         QStringLiteral(
             "EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot C JOIN V_AV_AzeciosGrabados W ON W.IdArticulo = "

@@ -138,6 +138,8 @@ inline const QStringList kPreciosFila = {QStringLiteral("Costo"),   QStringLiter
 // The text a copy keeps (the article's remark, the draft's name) beside the row's.
 std::pair<QString, QString> textoDeFila(const QString& columna, bool sqlite,
                                         const QString& copia = QStringLiteral("S"));
+// The descriptive columns a copy (alias) kept of the article, beside the article's (alias `fila`).
+Pares datosDeArticulo(const QString& fila, const QString& copia, bool sqlite);
 // The article A, the price-list row P, the draft B no longer holds its copy S.
 QString articuloDifiere(bool sqlite);
 QString filaDifiere(bool sqlite);

@@ -123,6 +123,8 @@ QString comoLaHalloLaSiguiente(int n, Clase c, bool sqlite)
     case Clase::Articulo:
         p = preciosDeFila(fila, kPreciosArticulo, QStringLiteral("L"));
         p.push_back(textoDeFila(fila + QStringLiteral(".OBSERVACIONES"), sqlite, QStringLiteral("L")));
+        for (auto& par : datosDeArticulo(fila, QStringLiteral("L"), sqlite))
+            p.push_back(std::move(par));
         break;
     case Clase::Fila:
         p = preciosDeFila(fila, kPreciosFila, QStringLiteral("L"));
@@ -198,6 +200,8 @@ QString filaDelArticuloDifiere(int n, bool sqlite)
 {
     Pares articulo = preciosDeFila(QStringLiteral("A"), kPreciosArticulo, QStringLiteral("SA"));
     articulo.push_back(textoDeFila(QStringLiteral("A.OBSERVACIONES"), sqlite, QStringLiteral("SA")));
+    for (auto& par : datosDeArticulo(QStringLiteral("A"), QStringLiteral("SA"), sqlite))
+        articulo.push_back(std::move(par));
     return filaEnteraDifiere(sqlite) + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") +
            (sqlite ? kTablaDejadosSqlite : kTablaDejados) +
            QStringLiteral(" D JOIN V_AV_AzeciosSnapshot SA ON SA.Transmision = ") + num(n) +

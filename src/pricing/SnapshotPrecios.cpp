@@ -13,6 +13,7 @@
 #include "pricing/ConsultaParametrizada.h"
 
 #include <array>
+#include <functional>
 
 namespace corvina::pricing {
 
@@ -61,10 +62,44 @@ QString deTabla(const QString& tabla, int clase, bool conVersiones)
     return r;
 }
 
-const QString kColumnasSnapshot = QStringLiteral(
-    " INSERT INTO V_AV_AzeciosSnapshot (Transmision,IdArticulo,IdLista,TipoLista,Costo,Impuestos,Precio1,"
-    "Precio2,Precio3,Precio4,Precio5,Precio6,Precio7,Precio8,Utilidad,TasaIVA,FhUltimoCosto,Usuario,Texto,"
-    "IdFila,Version,ActualizaBase)");
+// The descriptive columns of an article's copy (kColumnasDescriptivas) and their marker: as the
+// snapshot names them, as the article's row gives them, and NULL for the other rows.
+QString descriptivas(const std::function<QString(const ColumnaDescriptiva&)>& columna, const QString& marca)
+{
+    QString r;
+    for (const ColumnaDescriptiva& c : kColumnasDescriptivas)
+        r += QLatin1Char(',') + columna(c);
+    return r + QLatin1Char(',') + marca;
+}
+const QString kCopiaDescriptivas = descriptivas(
+    [](const ColumnaDescriptiva& c) { return QLatin1String(c.copia); }, QLatin1String(kSnapshotConDatos));
+const QString kArticuloDescriptivas =
+    descriptivas([](const ColumnaDescriptiva& c) { return QLatin1String(c.articulo); }, QStringLiteral("1"));
+const QString kSinDescriptivas =
+    descriptivas([](const ColumnaDescriptiva&) { return QStringLiteral("NULL"); }, QStringLiteral("NULL"));
+
+// Their definitions in the snapshot table: texts wide enough for any article's column, numbers as
+// floats (a customer's column may hold fractions).
+QString definicionDescriptivas(const QString& tipoTexto, const QString& tipoNumero)
+{
+    QStringList d;
+    for (const ColumnaDescriptiva& c : kColumnasDescriptivas) {
+        const QString nombre = QLatin1String(c.copia);
+        d << nombre + QLatin1Char(' ') +
+                 (nombre.startsWith(QLatin1String("Punto")) ? tipoNumero : tipoTexto) +
+                 QStringLiteral(" NULL");
+    }
+    d << QLatin1String(kSnapshotConDatos) + QStringLiteral(" SMALLINT NULL");
+    return d.join(QStringLiteral(", "));
+}
+
+const QString kColumnasSnapshot =
+    QStringLiteral(
+        " INSERT INTO V_AV_AzeciosSnapshot (Transmision,IdArticulo,IdLista,TipoLista,Costo,Impuestos,Precio1,"
+        "Precio2,Precio3,Precio4,Precio5,Precio6,Precio7,Precio8,Utilidad,TasaIVA,FhUltimoCosto,Usuario,"
+        "Texto,"
+        "IdFila,Version,ActualizaBase") +
+    kCopiaDescriptivas + QLatin1Char(')');
 
 QString copiaArticulo(const QString& n, const QString& id, const QString& usuario, bool conVersiones)
 {
@@ -73,7 +108,8 @@ QString copiaArticulo(const QString& n, const QString& id, const QString& usuari
                ",IDARTICULO,'','',COSTO,IMPUESTOS,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,PRECIO6,PRECIO7,"
                "PRECIO8,UTILIDAD,TASAIVA,FHULTIMOCOSTO,") +
            usuario + QStringLiteral(",ISNULL(OBSERVACIONES,''),ID,") + versionDeFila(conVersiones) +
-           QStringLiteral(",NULL") + deTabla(QStringLiteral("V_MA_ARTICULOS"), kArticulo, conVersiones) +
+           QStringLiteral(",NULL") + kArticuloDescriptivas +
+           deTabla(QStringLiteral("V_MA_ARTICULOS"), kArticulo, conVersiones) +
            QStringLiteral(" WHERE IDARTICULO = ") + id;
 }
 
@@ -90,8 +126,8 @@ QString copiaPrecios(const QString& n, const QString& condicion, const QString& 
                "PRECIO4,PRECIO5,PRECIO6,PRECIO7,PRECIO8,UTILIDAD,NULL,NULL,") +
            usuario + QStringLiteral(",NULL,ID,") + versionDeFila(conVersiones) +
            QStringLiteral(",ISNULL(ACTUALIZABASE,") + QString::number(kActualizaBaseNula) + QLatin1Char(')') +
-           deTabla(QStringLiteral("V_MA_PRECIOS"), kPrecio, conVersiones) + QStringLiteral(" WHERE ") +
-           condicion;
+           kSinDescriptivas + deTabla(QStringLiteral("V_MA_PRECIOS"), kPrecio, conVersiones) +
+           QStringLiteral(" WHERE ") + condicion;
 }
 
 // The condition of copiaPrecios with the code bound (ValoresCodigoDe's values): with
@@ -138,7 +174,7 @@ QString copiaBorradores(const QString& n, const QString& condicion, const QStrin
            QLatin1String(kSnapshotBorrador) +
            QStringLiteral("',COSTO,NULL,NULL,NULL,NULL,PRECIO4,NULL,NULL,NULL,NULL,NULL,NULL,NULL,") +
            usuario + QStringLiteral(",ISNULL(Nombre,''),ID,") + versionDeFila(conVersiones) +
-           QStringLiteral(",NULL") +
+           QStringLiteral(",NULL") + kSinDescriptivas +
            deTabla(QStringLiteral("V_MA_PRECIOS_BORRADOR"), kBorrador, conVersiones) +
            QStringLiteral(" WHERE ") + condicion + QStringLiteral(" AND TIPOLISTA = 'V'");
 }
@@ -156,10 +192,12 @@ const QString kCopiaHecha = QStringLiteral(
 // whose copy a row is (a draft's row may hold the other layout of its code), and is empty for the
 // notes of rows the reception created.
 const QString kTablaEspera = QStringLiteral("#AzeciosSnapshotEspera");
-const QString kColumnasEspera = QStringLiteral(
-    "Transmision,FechaHora,IdArticulo,IdLista,TipoLista,Costo,Impuestos,Precio1,Precio2,Precio3,Precio4,"
-    "Precio5,Precio6,Precio7,Precio8,Utilidad,TasaIVA,FhUltimoCosto,Usuario,Texto,IdFila,Version,"
-    "ActualizaBase");
+const QString kColumnasEspera =
+    QStringLiteral(
+        "Transmision,FechaHora,IdArticulo,IdLista,TipoLista,Costo,Impuestos,Precio1,Precio2,Precio3,Precio4,"
+        "Precio5,Precio6,Precio7,Precio8,Utilidad,TasaIVA,FhUltimoCosto,Usuario,Texto,IdFila,Version,"
+        "ActualizaBase") +
+    kCopiaDescriptivas;
 
 // The waiting copies that may change nothing: each article's rows in the waiting table (its range of
 // Orden), for the commit to look at.
@@ -283,10 +321,17 @@ QString filaComoCopia(const QString& e)
                            QStringLiteral("Utilidad")};
     QStringList articulo = fila;
     articulo << QStringLiteral("Impuestos") << QStringLiteral("TasaIVA") << QStringLiteral("FhUltimoCosto");
+    // The descriptive columns, where the copy kept them, byte for byte.
+    QStringList datos;
+    for (const ColumnaDescriptiva& c : kColumnasDescriptivas)
+        datos << QStringLiteral("A.") + QLatin1String(c.articulo) + QStringLiteral(" COLLATE BINARY IS ") +
+                     e + QLatin1Char('.') + QLatin1String(c.copia);
     return QStringLiteral("CASE WHEN ") + e + QStringLiteral(".IdLista = '' AND ") + e +
            QStringLiteral(".TipoLista = '' THEN EXISTS (SELECT 1 FROM V_MA_ARTICULOS A WHERE A.ID = ") + e +
            QStringLiteral(".IdFila AND ") + precios(QStringLiteral("A"), articulo) +
-           QStringLiteral(" AND IFNULL(A.OBSERVACIONES,'') IS ") + e + QStringLiteral(".Texto) WHEN ") + e +
+           QStringLiteral(" AND IFNULL(A.OBSERVACIONES,'') IS ") + e + QStringLiteral(".Texto AND (") + e +
+           QLatin1Char('.') + QLatin1String(kSnapshotConDatos) + QStringLiteral(" IS NULL OR ") +
+           datos.join(QStringLiteral(" AND ")) + QStringLiteral(")) WHEN ") + e +
            QStringLiteral(".TipoLista = '") + QLatin1String(kSnapshotBorrador) +
            QStringLiteral("' THEN EXISTS (SELECT 1 FROM V_MA_PRECIOS_BORRADOR B WHERE B.ID = ") + e +
            QStringLiteral(".IdFila AND B.costo IS ") + e + QStringLiteral(".Costo AND B.Precio4 IS ") + e +
@@ -470,7 +515,9 @@ QString SentenciaCrearTablaSnapshot()
             "Precio6 "
             "MONEY NULL, Precio7 MONEY NULL, Precio8 MONEY NULL, Utilidad FLOAT NULL, TasaIVA FLOAT NULL, "
             "FhUltimoCosto DATETIME NULL, Usuario NVARCHAR(50) NULL, Texto NVARCHAR(255) NULL, IdFila INT "
-            "NULL, Version BIGINT NULL, ActualizaBase SMALLINT NULL)"),
+            "NULL, Version BIGINT NULL, ActualizaBase SMALLINT NULL, ") +
+            definicionDescriptivas(QStringLiteral("NVARCHAR(255)"), QStringLiteral("FLOAT")) +
+            QLatin1Char(')'),
         QStringLiteral(
             " CREATE INDEX IX_V_AV_AzeciosSnapshot_Transmision ON dbo.V_AV_AzeciosSnapshot (Transmision, "
             "IdArticulo)"),
@@ -493,6 +540,12 @@ QString SentenciaColumnasVersionSnapshot()
 const QString kAgregarActualizaBase =
     QStringLiteral("IF COL_LENGTH('dbo.V_AV_AzeciosSnapshot','ActualizaBase') IS NULL ALTER TABLE "
                    "dbo.V_AV_AzeciosSnapshot ADD ActualizaBase SMALLINT NULL");
+// A table made before the copies kept the article's descriptive columns: they are added with their
+// marker, and its copies (marker NULL) leave those columns as they are.
+const QString kAgregarDescriptivas =
+    QStringLiteral("IF COL_LENGTH('dbo.V_AV_AzeciosSnapshot','") + QLatin1String(kSnapshotConDatos) +
+    QStringLiteral("') IS NULL ALTER TABLE dbo.V_AV_AzeciosSnapshot ADD ") +
+    definicionDescriptivas(QStringLiteral("NVARCHAR(255)"), QStringLiteral("FLOAT"));
 
 namespace {
 
@@ -540,8 +593,9 @@ QString snapshotSqlite(const QString& nombre)
                "NULL, Precio4 money NULL, Precio5 money NULL, Precio6 money NULL, Precio7 money NULL, "
                "Precio8 "
                "money NULL, Utilidad float NULL, TasaIVA float NULL, FhUltimoCosto datetime NULL, Usuario %4 "
-               "NULL, Texto %5 NULL, IdFila int NULL, Version bigint NULL, ActualizaBase smallint NULL)")
-        .arg(nombre, textoSqlite(25), textoSqlite(4), textoSqlite(50), textoSqlite(255));
+               "NULL, Texto %5 NULL, IdFila int NULL, Version bigint NULL, ActualizaBase smallint NULL, %6)")
+        .arg(nombre, textoSqlite(25), textoSqlite(4), textoSqlite(50), textoSqlite(255),
+             definicionDescriptivas(textoSqlite(255), QStringLiteral("float")));
 }
 
 const QString kIndiceSnapshot = QStringLiteral(
@@ -553,7 +607,8 @@ void rehacerSnapshot(const QString& sql)
 {
     ado::Connection& cn = gDB().gCnn;
     const bool actual = !sql.contains(QLatin1String("CK_LEN_")) && sql.contains(QLatin1String("Version")) &&
-                        sql.contains(QLatin1String("ActualizaBase"));
+                        sql.contains(QLatin1String("ActualizaBase")) &&
+                        sql.contains(QLatin1String(kSnapshotConDatos));
     if (actual)
         return;
     QStringList columnas;
@@ -678,6 +733,8 @@ void CrearTablaSnapshot()
         db.EjecutaConsultaSQL(SentenciaColumnasVersionSnapshot());
         db.gCnn.errors().clear();
         db.EjecutaConsultaSQL(kAgregarActualizaBase);
+        db.gCnn.errors().clear();
+        db.EjecutaConsultaSQL(kAgregarDescriptivas);
     }
     db.gCnn.errors().clear();
     // What the receptions wrote, and the undos' record, beside the copies.

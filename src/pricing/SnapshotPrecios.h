@@ -45,6 +45,34 @@ inline constexpr const char* kSnapshotFilaVentaNueva = "NV";
 // A price-list row's copy keeps its ActualizaBase (the run sets it on purchase rows), this value
 // standing for a row that held none; a copy that keeps none (NULL) leaves the row's as it is.
 inline constexpr int kActualizaBaseNula = -1;
+// A full update of an existing article rewrites its descriptive columns as well (and the sizes and
+// colours step writes them into its variants): the article's copy keeps them, each as the article's
+// column beside the copy's, with kSnapshotConDatos 1. A copy of a program that kept none leaves the
+// marker NULL, and its undo leaves those columns as they are (they may hold NULL themselves).
+struct ColumnaDescriptiva {
+    const char* articulo;
+    const char* copia;
+};
+inline constexpr ColumnaDescriptiva kColumnasDescriptivas[] = {{"DESCRIPCION", "Descripcion"},
+                                                               {"IdRUBRO", "IdRubro"},
+                                                               {"IDTIPO", "IdTipo"},
+                                                               {"PRESENTACION", "Presentacion"},
+                                                               {"IDUNIDAD", "IdUnidad"},
+                                                               {"CUENTAPROVEEDOR", "CuentaProveedor"},
+                                                               {"CODIGOARTPROVEEDOR", "CodigoArtProveedor"},
+                                                               {"POLITICAPRECIOS", "PoliticaPrecios"},
+                                                               {"DESCRIPABREV", "DescripAbrev"},
+                                                               {"CodigoBarra", "CodigoBarra"},
+                                                               {"IDFAMILIA", "IdFamilia"},
+                                                               {"Moneda", "Moneda"},
+                                                               {"TalleDefault", "TalleDefault"},
+                                                               {"ColorDefault", "ColorDefault"},
+                                                               {"CuentaContableC", "CuentaContableC"},
+                                                               {"CuentaContable", "CuentaContable"},
+                                                               {"UD_CPRA", "UdCpra"},
+                                                               {"PUNTOPEDIDO", "PuntoPedido"},
+                                                               {"PUNTOMAXIMO", "PuntoMaximo"}};
+inline constexpr const char* kSnapshotConDatos = "ConDatos";
 // The condition on a snapshot row `S` that makes it the copy of a price-list row.
 QString CondicionCopiaFilaPrecios(const QString& alias = QStringLiteral("S"));
 

@@ -7,6 +7,8 @@
 #include "data/Sesion.h"
 #include "support/ForwardingBackend.h"
 
+#include <array>
+
 namespace corvina::test {
 namespace {
 
@@ -271,6 +273,25 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
                QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM #AnulacionPosteriores Y WHERE Y.IdArticulo = "
                               "S.IdArticulo)");
     };
+    // The descriptive columns an article's copy keeps: the article's, the copy's (alias c, where it
+    // kept them) beside them, and the assignments that give them back.
+    const auto datos = [](const QString& c) {
+        QString articulo;
+        QString copia;
+        QString asignaciones;
+        for (const ColumnaDescriptiva& d : kColumnasDescriptivas) {
+            const QString a = QStringLiteral("A.") + QLatin1String(d.articulo);
+            const QString caso = QStringLiteral("CASE WHEN %1.ConDatos = 1 THEN %1.%2 ELSE %3 END")
+                                     .arg(c, QLatin1String(d.copia), a);
+            articulo += QStringLiteral(", ") + a;
+            copia += QStringLiteral(", ") + caso;
+            asignaciones += QStringLiteral(", ") + QLatin1String(d.articulo) + QStringLiteral(" = ") + caso;
+        }
+        return std::array<QString, 3>{articulo, copia, asignaciones};
+    };
+    const auto dL = datos(QStringLiteral("L"));
+    const auto dS = datos(QStringLiteral("S"));
+    const auto dSA = datos(QStringLiteral("SA"));
     const QString cambiada = libre(
         QStringLiteral(
             "EXISTS (SELECT A.COSTO, A.IMPUESTOS, A.PRECIO1, A.PRECIO2, A.PRECIO3, A.PRECIO4, A.PRECIO5, "
@@ -282,10 +303,13 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
             "W.Precio8, W.Utilidad, W.TasaIVA, W.FhUltimoCosto, ISNULL(W.Texto,''))"),
         QStringLiteral("EXISTS (SELECT A.COSTO, A.IMPUESTOS, A.PRECIO1, A.PRECIO2, A.PRECIO3, "
                        "A.PRECIO4, A.PRECIO5, A.PRECIO6, A.PRECIO7, A.PRECIO8, A.UTILIDAD, "
-                       "A.TASAIVA, ISNULL(A.OBSERVACIONES,'') EXCEPT SELECT L.Costo, L.Impuestos, "
-                       "L.Precio1, L.Precio2, L.Precio3, L.Precio4, L.Precio5, L.Precio6, "
-                       "L.Precio7, L.Precio8, L.Utilidad, L.TasaIVA, COALESCE(L.Texto, "
-                       "ISNULL(A.OBSERVACIONES,'')))"));
+                       "A.TASAIVA, ISNULL(A.OBSERVACIONES,'')") +
+            dL[0] +
+            QStringLiteral(" EXCEPT SELECT L.Costo, L.Impuestos, "
+                           "L.Precio1, L.Precio2, L.Precio3, L.Precio4, L.Precio5, L.Precio6, "
+                           "L.Precio7, L.Precio8, L.Utilidad, L.TasaIVA, COALESCE(L.Texto, "
+                           "ISNULL(A.OBSERVACIONES,''))") +
+            dL[1] + QLatin1Char(')'));
     const QString filaCambiada =
         libre(QStringLiteral(
                   "EXISTS (SELECT P.COSTO, P.PRECIO1, P.PRECIO2, P.PRECIO3, P.PRECIO4, P.PRECIO5, P.PRECIO6, "
@@ -306,17 +330,23 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
             "S.Precio2, PRECIO3 = S.Precio3, PRECIO4 = S.Precio4, PRECIO5 = S.Precio5, PRECIO6 = "
             "S.Precio6, PRECIO7 = S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = S.Utilidad, TASAIVA = "
             "S.TasaIVA, OBSERVACIONES = CASE WHEN S.Texto IS NULL OR ISNULL(A.OBSERVACIONES,'') = "
-            "S.Texto THEN A.OBSERVACIONES ELSE NULLIF(S.Texto,'') END, DESDETRIGGER = 1, FHULTIMOCOSTO = "
-            "S.FhUltimoCosto FROM V_AV_AzeciosSnapshot S JOIN V_MA_ARTICULOS A ON A.IDARTICULO = "
-            "S.IdArticulo WHERE ") +
+            "S.Texto THEN A.OBSERVACIONES ELSE NULLIF(S.Texto,'') END") +
+            dS[2] +
+            QStringLiteral(
+                ", DESDETRIGGER = 1, FHULTIMOCOSTO = "
+                "S.FhUltimoCosto FROM V_AV_AzeciosSnapshot S JOIN V_MA_ARTICULOS A ON A.IDARTICULO = "
+                "S.IdArticulo WHERE ") +
             paso +
             QStringLiteral(
                 " AND S.IdLista = '' AND S.TipoLista = '' AND EXISTS (SELECT A.COSTO, A.IMPUESTOS, "
                 "A.PRECIO1, A.PRECIO2, A.PRECIO3, A.PRECIO4, A.PRECIO5, A.PRECIO6, A.PRECIO7, A.PRECIO8, "
-                "A.UTILIDAD, A.TASAIVA, ISNULL(A.OBSERVACIONES,'') EXCEPT SELECT S.Costo, S.Impuestos, "
+                "A.UTILIDAD, A.TASAIVA, ISNULL(A.OBSERVACIONES,'')") +
+            dS[0] +
+            QStringLiteral(
+                " EXCEPT SELECT S.Costo, S.Impuestos, "
                 "S.Precio1, S.Precio2, S.Precio3, S.Precio4, S.Precio5, S.Precio6, S.Precio7, S.Precio8, "
-                "S.Utilidad, S.TasaIVA, COALESCE(S.Texto, ISNULL(A.OBSERVACIONES,'')))") +
-            cambiada +
+                "S.Utilidad, S.TasaIVA, COALESCE(S.Texto, ISNULL(A.OBSERVACIONES,''))") +
+            dS[1] + QLatin1Char(')') + cambiada +
             // An article goes back only with its price-list rows (the step's articles left, taken first).
             QStringLiteral(
                 " AND NOT EXISTS (SELECT 1 FROM #AnulacionDejados D WHERE D.IdArticulo = S.IdArticulo)"));
@@ -344,11 +374,14 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
                 "'' "
                 "JOIN V_MA_ARTICULOS A ON A.IDARTICULO = SA.IdArticulo WHERE D.IdArticulo = S.IdArticulo AND "
                 "EXISTS (SELECT A.COSTO, A.IMPUESTOS, A.PRECIO1, A.PRECIO2, A.PRECIO3, A.PRECIO4, A.PRECIO5, "
-                "A.PRECIO6, A.PRECIO7, A.PRECIO8, A.UTILIDAD, A.TASAIVA, ISNULL(A.OBSERVACIONES,'') EXCEPT "
+                "A.PRECIO6, A.PRECIO7, A.PRECIO8, A.UTILIDAD, A.TASAIVA, ISNULL(A.OBSERVACIONES,'')") +
+            dSA[0] +
+            QStringLiteral(
+                " EXCEPT "
                 "SELECT SA.Costo, SA.Impuestos, SA.Precio1, SA.Precio2, SA.Precio3, SA.Precio4, SA.Precio5, "
                 "SA.Precio6, SA.Precio7, SA.Precio8, SA.Utilidad, SA.TasaIVA, COALESCE(SA.Texto, "
-                "ISNULL(A.OBSERVACIONES,''))))") +
-            filaCambiada);
+                "ISNULL(A.OBSERVACIONES,''))") +
+            dSA[1] + QStringLiteral("))") + filaCambiada);
     EXPECT_TRUE(SentenciaRestaurarListas(7, true).sqlServer.contains(
         QStringLiteral("P.IDLISTA = S.IdLista AND P.TIPOLISTA IS NULL AND S.TipoLista = '' AND P.IDARTICULO "
                        "= S.IdArticulo")));

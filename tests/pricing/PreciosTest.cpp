@@ -118,12 +118,14 @@ TEST_F(PreciosTest, SnapshotStatementsKeepTheirServerTextAndCopyOncePerReception
               QStringLiteral(
                   "IF NOT EXISTS (SELECT 1 FROM V_AV_AzeciosSnapshot WHERE Transmision = 5 AND IdArticulo "
                   "= 'O''Neil')\r\nBEGIN"));
-    EXPECT_EQ(
-        SentenciaSnapshotArticulo(5, QStringLiteral("A")).section(QStringLiteral("\r\n"), 3, 3),
-        QStringLiteral(" SELECT 5,IDARTICULO,'','',COSTO,IMPUESTOS,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,"
-                       "PRECIO6,PRECIO7,PRECIO8,UTILIDAD,TASAIVA,FHULTIMOCOSTO,'ana',ISNULL(OBSERVACIONES,'')"
-                       ",ID,NULL,NULL FROM "
-                       "V_MA_ARTICULOS WHERE IDARTICULO = 'A'"));
+    EXPECT_EQ(SentenciaSnapshotArticulo(5, QStringLiteral("A")).section(QStringLiteral("\r\n"), 3, 3),
+              QStringLiteral(
+                  " SELECT 5,IDARTICULO,'','',COSTO,IMPUESTOS,PRECIO1,PRECIO2,PRECIO3,PRECIO4,PRECIO5,"
+                  "PRECIO6,PRECIO7,PRECIO8,UTILIDAD,TASAIVA,FHULTIMOCOSTO,'ana',ISNULL(OBSERVACIONES,'')"
+                  ",ID,NULL,NULL,DESCRIPCION,IdRUBRO,IDTIPO,PRESENTACION,IDUNIDAD,CUENTAPROVEEDOR,"
+                  "CODIGOARTPROVEEDOR,POLITICAPRECIOS,DESCRIPABREV,CodigoBarra,IDFAMILIA,Moneda,TalleDefault,"
+                  "ColorDefault,CuentaContableC,CuentaContable,UD_CPRA,PUNTOPEDIDO,PUNTOMAXIMO,1 FROM "
+                  "V_MA_ARTICULOS WHERE IDARTICULO = 'A'"));
 
     CrearTablaSnapshot();
     CrearTablaSnapshot();
