@@ -652,7 +652,10 @@ bool borrarCreados(int n, const QString& articulos, const std::vector<ado::Value
         return false;
     // What an undo that completes an earlier one deletes is counted as deleted too.
     r.creados += borrar.size();
-    return true;
+    // Those named for a gap are named with the moment it ended, and whether only triggers lapsed,
+    // though no step of the undo named a row of it.
+    const bool porHueco = r.devueltosSinComprobar.cuenta > 0 || r.dejadosSinComprobar.cuenta > 0;
+    return anterior || !porHueco || !r.huecoHasta.isEmpty() || momentoDelHueco(n, r, error);
 }
 
 // The articles a reception made before the versions created (its 'A' history rows of the step,

@@ -422,7 +422,8 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
         return yaAnulada(n);
     }
     // What earlier parts of this undo, stopped, named among the rows they gave back.
-    if (!tomarNombresGuardados(n, a.r, a.nombresGuardados, a.error) || !leerQueDejo(a))
+    if (!tomarNombresGuardados(n, a.r, a.nombresGuardados, a.error) || !leerQueDejo(a) ||
+        (a.r.devueltosSinComprobar.cuenta > 0 && !momentoDelHueco(n, a.r, a.error)))
         return fallar(a);
     if (!a.copias && !a.cambios && !a.altas)
         return nadaQueAnular(a);
