@@ -637,9 +637,13 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
 
     // Runs the undo of the reception of writer `w` to its end (or, `parar` > 0, stops it after that many
     // steps) and checks it against the model.
+    // Each undo's rows as its first part found them: a part that was stopped wrote already, and the undo
+    // run again is checked on those rows as well.
+    std::map<int, Estado> antesDeLaPrimeraParte;
     const auto anular = [&](int w, int parar) {
         const int n = modelo.escritores[static_cast<std::size_t>(w)].recepcion;
         const Estado antes = leerEstado(otro);
+        antesDeLaPrimeraParte.emplace(w, antes);
         // The customers' rows as the undo finds them (another program's delete may have reached one
         // through its cascade).
         for (auto& [tabla, filas] : caso.filasCliente)
@@ -712,6 +716,8 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
         for (const auto& [k, v] : antes.filas)
             claves.insert(k);
         for (const auto& [k, v] : despues.filas)
+            claves.insert(k);
+        for (const auto& [k, v] : antesDeLaPrimeraParte.at(w).filas)
             claves.insert(k);
         long sinNombre = masSinNombre(mensaje);
         std::set<QString> masPorArticulo;
