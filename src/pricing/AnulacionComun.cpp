@@ -296,11 +296,11 @@ Pares datosDeArticulo(const QString& fila, const QString& copia, bool sqlite)
 }
 
 // The article A no longer holds its copy S's prices (or remark, or the descriptive columns it kept).
-QString articuloDifiere(bool sqlite)
+QString articuloDifiere(bool sqlite, const QString& datos)
 {
     Pares p = preciosDeFila(QStringLiteral("A"), kPreciosArticulo);
     p.push_back(textoDeFila(QStringLiteral("A.OBSERVACIONES"), sqlite));
-    for (auto& par : datosDeArticulo(QStringLiteral("A"), QStringLiteral("S"), sqlite))
+    for (auto& par : datosDeArticulo(QStringLiteral("A"), datos, sqlite))
         p.push_back(std::move(par));
     return difieren(p, sqlite);
 }
@@ -497,13 +497,14 @@ QString versionPosterior(int n, const QString& v)
     return v + QStringLiteral(".Version >= ") + primeraVersionDespues(n);
 }
 
-QString asignacionesArticulo(bool sqlite)
+QString asignacionesArticulo(bool sqlite, const QString& copiaDatos)
 {
     // The descriptive columns go back from a copy that kept them; one that did not leaves them.
     QString datos;
     for (const ColumnaDescriptiva& c : kColumnasDescriptivas)
-        datos += QStringLiteral(", ") + QLatin1String(c.articulo) + QStringLiteral(" = CASE WHEN S.") +
-                 QLatin1String(kSnapshotConDatos) + QStringLiteral(" = 1 THEN S.") + QLatin1String(c.copia) +
+        datos += QStringLiteral(", ") + QLatin1String(c.articulo) + QStringLiteral(" = CASE WHEN ") +
+                 copiaDatos + QLatin1Char('.') + QLatin1String(kSnapshotConDatos) +
+                 QStringLiteral(" = 1 THEN ") + copiaDatos + QLatin1Char('.') + QLatin1String(c.copia) +
                  QStringLiteral(" ELSE A.") + QLatin1String(c.articulo) + QStringLiteral(" END");
     return QStringLiteral("COSTO = S.Costo, IMPUESTOS = S.Impuestos, PRECIO1 = S.Precio1, PRECIO2 = "
                           "S.Precio2, PRECIO3 = S.Precio3, PRECIO4 = S.Precio4, PRECIO5 = S.Precio5, "

@@ -29,7 +29,12 @@ const QString kCrearPaso = QStringLiteral(
     "COLLATE SQLSERVER_CI, Copia INTEGER, Version INTEGER, Actual INTEGER, Estado TEXT, Ajeno INTEGER NOT "
     "NULL "
     "DEFAULT 0, Nivel INTEGER NOT NULL DEFAULT 0, Sigue INTEGER NOT NULL DEFAULT 0, Anterior INTEGER, "
-    "CopiaAnterior INTEGER, Alta INTEGER, Previa INTEGER NOT NULL DEFAULT 0)");
+    "CopiaAnterior INTEGER, Alta INTEGER, Previa INTEGER NOT NULL DEFAULT 0, CopiaDatos INTEGER)");
+
+// The copy whose descriptive columns an article of the step takes back: its copy, or, where the descent
+// reached copies that kept none (an older program's), the latest copy above them that kept them.
+const QString kCopiaDatos =
+    QStringLiteral(" LEFT JOIN V_AV_AzeciosSnapshot D ON D.Id = IFNULL(X.CopiaDatos, X.Copia)");
 
 QString claseDeSnapshot(const QString& s)
 {
@@ -119,8 +124,9 @@ QString igualALaCopiaDeY(const QString& x)
 QString difiereDeSuCopia()
 {
     const QString copia = QStringLiteral(", V_AV_AzeciosSnapshot S WHERE S.Id = X.Copia AND ");
-    return QStringLiteral("CASE X.Clase WHEN 1 THEN EXISTS (SELECT 1 FROM V_MA_ARTICULOS A") + copia +
-           QStringLiteral("A.ID = X.IdFila AND (") + articuloDifiere(true) + QStringLiteral(" OR ") +
+    return QStringLiteral("CASE X.Clase WHEN 1 THEN EXISTS (SELECT 1 FROM V_MA_ARTICULOS A") + kCopiaDatos +
+           copia + QStringLiteral("A.ID = X.IdFila AND (") + articuloDifiere(true, QStringLiteral("D")) +
+           QStringLiteral(" OR ") +
            difieren({{QStringLiteral("A.FHULTIMOCOSTO"), QStringLiteral("S.FhUltimoCosto")}}, true) +
            QStringLiteral(")) WHEN 2 THEN EXISTS (SELECT 1 FROM V_MA_PRECIOS P") + copia +
            QStringLiteral("P.ID = X.IdFila AND ") + filaDifiere(true) +
@@ -761,6 +767,9 @@ bool seguirCopias(int n, const std::vector<ado::Value>& paso, bool& seguidas, QS
         if (!nativa(QStringLiteral(R"(
                 UPDATE %1 AS X SET Copia = X.CopiaAnterior,
                     Version = (SELECT L.Version FROM V_AV_AzeciosSnapshot L WHERE L.Id = X.CopiaAnterior),
+                    CopiaDatos = CASE WHEN (SELECT L.ConDatos FROM V_AV_AzeciosSnapshot L
+                                            WHERE L.Id = X.CopiaAnterior) = 1 THEN X.CopiaAnterior
+                                      ELSE IFNULL(X.CopiaDatos, X.Copia) END,
                     Nivel = X.Nivel + 1, CopiaAnterior = NULL, Anterior = NULL
                 WHERE X.Estado IN ('D', 'I') AND X.Sigue = 1)")
                         .arg(kPaso)))
@@ -878,8 +887,8 @@ bool nombrarDejados(int clase, const QString& donde, long cuenta, int cuantas, D
 bool devolverPaso(ResultadoAnulacion& r, bool seguidas, QString& error)
 {
     const QString x = kPaso;
-    const QString deCopia =
-        QStringLiteral(" FROM ") + x + QStringLiteral(" X JOIN V_AV_AzeciosSnapshot S ON S.Id = X.Copia");
+    const QString deCopia = QStringLiteral(" FROM ") + x +
+                            QStringLiteral(" X JOIN V_AV_AzeciosSnapshot S ON S.Id = X.Copia") + kCopiaDatos;
     const auto contar = [&](int clase, const QString& tabla, const QString& alias, const QString& difiere,
                             long& cuenta) {
         ado::Value v;
@@ -898,7 +907,8 @@ bool devolverPaso(ResultadoAnulacion& r, bool seguidas, QString& error)
     // and the price-list rows are the rest of what their updates change.
     long articulos = 0;
     long borradores = 0;
-    if (!contar(1, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("A"), articuloDifiere(true), articulos) ||
+    if (!contar(1, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("A"),
+                articuloDifiere(true, QStringLiteral("D")), articulos) ||
         !contar(3, QStringLiteral("V_MA_PRECIOS_BORRADOR"), QStringLiteral("B"), borradorDifiere(true),
                 borradores))
         return false;
@@ -922,20 +932,23 @@ bool devolverPaso(ResultadoAnulacion& r, bool seguidas, QString& error)
     // Each kind written back from its copy S, where the row (its alias) holds something else.
     const auto escribir = [&](const QString& tabla, const QString& alias, const QString& asignaciones,
                               int clase, const QString& difiere, ado::BatchResult& escritas) {
-        return correr(soloSqlite(QStringLiteral(R"(
+        return correr(
+            soloSqlite(QStringLiteral(R"(
                    UPDATE %1 AS %2 SET %3
-                   FROM %4 X, V_AV_AzeciosSnapshot S
-                   WHERE S.Id = X.Copia AND X.Estado = 'D' AND X.Clase = %5 AND %2.ID = X.IdFila AND %6)")
-                                     .arg(tabla, alias, asignaciones, kPaso, num(clase), difiere)),
-                      {}, escritas, error);
+                   FROM %4 X JOIN V_AV_AzeciosSnapshot S ON S.Id = X.Copia%7
+                   WHERE X.Estado = 'D' AND X.Clase = %5 AND %2.ID = X.IdFila AND %6)")
+                           .arg(tabla, alias, asignaciones, kPaso, num(clase), difiere, kCopiaDatos)),
+            {}, escritas, error);
     };
     ado::BatchResult deArticulos;
     ado::BatchResult deFilas;
     ado::BatchResult deBorradores;
     if (!escribir(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("A"),
-                  asignacionesArticulo(true) + QStringLiteral(", FHULTIMOCOSTO = S.FhUltimoCosto"), 1,
-                  QLatin1Char('(') + articuloDifiere(true) + QStringLiteral(" OR ") + difieren(fecha, true) +
-                      QLatin1Char(')'),
+                  asignacionesArticulo(true, QStringLiteral("D")) +
+                      QStringLiteral(", FHULTIMOCOSTO = S.FhUltimoCosto"),
+                  1,
+                  QLatin1Char('(') + articuloDifiere(true, QStringLiteral("D")) + QStringLiteral(" OR ") +
+                      difieren(fecha, true) + QLatin1Char(')'),
                   deArticulos) ||
         !escribir(QStringLiteral("V_MA_PRECIOS"), QStringLiteral("P"), asignacionesFilaEntera(), 2,
                   filaEnteraDifiere(true), deFilas))

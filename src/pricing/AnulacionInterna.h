@@ -140,12 +140,14 @@ std::pair<QString, QString> textoDeFila(const QString& columna, bool sqlite,
                                         const QString& copia = QStringLiteral("S"));
 // The descriptive columns a copy (alias) kept of the article, beside the article's (alias `fila`).
 Pares datosDeArticulo(const QString& fila, const QString& copia, bool sqlite);
-// The article A, the price-list row P, the draft B no longer holds its copy S.
-QString articuloDifiere(bool sqlite);
+// The article A, the price-list row P, the draft B no longer holds its copy S. An article's descriptive
+// columns are those of the copy `datos` (where the descent of the copies reached one that kept none,
+// the latest copy above it that kept them).
+QString articuloDifiere(bool sqlite, const QString& datos = QStringLiteral("S"));
 QString filaDifiere(bool sqlite);
 QString borradorDifiere(bool sqlite);
 // The assignments that write a copy S back into an article A, a price-list row P, a draft B.
-QString asignacionesArticulo(bool sqlite);
+QString asignacionesArticulo(bool sqlite, const QString& datos = QStringLiteral("S"));
 inline const QString kAsignacionesFila = QStringLiteral(
     "COSTO = S.Costo, PRECIO1 = S.Precio1, PRECIO2 = S.Precio2, PRECIO3 = S.Precio3, PRECIO4 = S.Precio4, "
     "PRECIO5 = S.Precio5, PRECIO6 = S.Precio6, PRECIO7 = S.Precio7, PRECIO8 = S.Precio8, UTILIDAD = "

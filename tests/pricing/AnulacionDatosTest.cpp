@@ -41,16 +41,19 @@ protected:
                      "PUNTOMAXIMO) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i "
                      "< 3) SELECT printf('%25d', i), 'Articulo ' || i, 'Art ' || i, '211001', 'P' || i, "
                      "10, 13, '   1', 'Bench', '77900' || i, 2, 20 FROM n"),
-                 QStringLiteral("INSERT INTO V_MA_PRECIOSCAB (TIPOLISTA, IDLISTA, NOMBRE) VALUES ('C', '   7', "
-                                "'Bench'), ('V', '   1', 'Venta 1')"),
-                 QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, DESCRIPCIONARTICULO, "
-                                "COSTO, IDUNIDAD, CUENTAPROVEEDOR, IDARTICULOPROVEEDOR, NOMBRE, ActualizaBase) "
-                                "SELECT '   7', 'C', IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, CUENTAPROVEEDOR, "
-                                "CODIGOARTPROVEEDOR, 'Bench', 0 FROM V_MA_ARTICULOS"),
-                 QStringLiteral("INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, DESCRIPCIONARTICULO, "
-                                "COSTO, PRECIO1, UTILIDAD, ConIva, IDUNIDAD, NOMBRE) SELECT '   1', 'V', "
-                                "IDARTICULO, DESCRIPCION, COSTO, 13, 30, 0, IDUNIDAD, 'Venta 1' FROM "
-                                "V_MA_ARTICULOS"),
+                 QStringLiteral(
+                     "INSERT INTO V_MA_PRECIOSCAB (TIPOLISTA, IDLISTA, NOMBRE) VALUES ('C', '   7', "
+                     "'Bench'), ('V', '   1', 'Venta 1')"),
+                 QStringLiteral(
+                     "INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, DESCRIPCIONARTICULO, "
+                     "COSTO, IDUNIDAD, CUENTAPROVEEDOR, IDARTICULOPROVEEDOR, NOMBRE, ActualizaBase) "
+                     "SELECT '   7', 'C', IDARTICULO, DESCRIPCION, COSTO, IDUNIDAD, CUENTAPROVEEDOR, "
+                     "CODIGOARTPROVEEDOR, 'Bench', 0 FROM V_MA_ARTICULOS"),
+                 QStringLiteral(
+                     "INSERT INTO V_MA_PRECIOS (IDLISTA, TIPOLISTA, IDARTICULO, DESCRIPCIONARTICULO, "
+                     "COSTO, PRECIO1, UTILIDAD, ConIva, IDUNIDAD, NOMBRE) SELECT '   1', 'V', "
+                     "IDARTICULO, DESCRIPCION, COSTO, 13, 30, 0, IDUNIDAD, 'Venta 1' FROM "
+                     "V_MA_ARTICULOS"),
              })
             base.execNative(sql);
         base.exec(QStringLiteral(
@@ -80,16 +83,22 @@ protected:
     // prices. The reception's number.
     int correrTodo()
     {
+        return correr("P1,Otra cosa 1,Otra 1,880001,11,5,50\r\n"
+                      "P2,Otra cosa 2,Otra 2,880002,12,6,60\r\n"
+                      "P3,Otra cosa 3,Otra 3,880003,13,7,70\r\n",
+                      true);
+    }
+    // A run of the list with `filas` (CODIGO,DESCRIPCION,ABREVIADA,BARRA,PRECIO,PEDIDO,MAXIMO), a full
+    // update with `todo`.
+    int correr(const QByteArray& filas, bool todo)
+    {
         QFile csv(origenes.filePath(QStringLiteral("lista.csv")));
         EXPECT_TRUE(csv.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        csv.write("CODIGO,DESCRIPCION,ABREVIADA,BARRA,PRECIO,PEDIDO,MAXIMO\r\n"
-                  "P1,Otra cosa 1,Otra 1,880001,11,5,50\r\n"
-                  "P2,Otra cosa 2,Otra 2,880002,12,6,60\r\n"
-                  "P3,Otra cosa 3,Otra 3,880003,13,7,70\r\n");
+        csv.write("CODIGO,DESCRIPCION,ABREVIADA,BARRA,PRECIO,PEDIDO,MAXIMO\r\n" + filas);
         csv.close();
         sync::RegistroLista registro;
         registro.InicializarFormulario();
-        registro.ChkTodo = true;
+        registro.ChkTodo = todo;
         sync::Sincronizacion corrida(registro);
         corrida.setCarpetaReportes(origenes.filePath(QStringLiteral("reportes")));
         sync::PedidoSincronizacion pedido;
@@ -176,10 +185,38 @@ TEST_F(AnulacionDatosTest, AnArticleAnotherProgramDescribedSinceIsLeftAndNamed)
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
 }
 
+// An older program's reception changed the prices and kept no descriptive columns in its copies; a full
+// update after it rewrote them; the older reception was undone first (its undo left the articles to the
+// later one). The later undo goes down to the older copies for the prices and gives the descriptive
+// columns back from its own copies: everything ends as before both.
+TEST_F(AnulacionDatosTest, DownToAnOlderProgramsCopyTheDescriptiveColumnsComeFromTheLatestCopyThatKeptThem)
+{
+    const QStringList antes = estado();
+    const int anterior =
+        correr("P1,Articulo 1,Art 1,779001,21,2,20\r\nP2,Articulo 2,Art 2,779002,22,2,20\r\n", false);
+    ASSERT_GT(anterior, 0);
+    base.exec(
+        QStringLiteral("UPDATE V_AV_AzeciosSnapshot SET %1 = NULL, Descripcion = NULL, DescripAbrev = NULL, "
+                       "CodigoBarra = NULL, PuntoPedido = NULL, PuntoMaximo = NULL WHERE Transmision = %2")
+            .arg(QLatin1String(kSnapshotConDatos))
+            .arg(anterior));
+    const int n = correrTodo();
+    ASSERT_GT(n, 0);
+    QString mensaje;
+    anular(anterior, mensaje);
+    ASSERT_EQ(columna(1, QStringLiteral("DESCRIPCION")), QStringLiteral("Otra cosa 1"))
+        << mensaje.toStdString();
+    anular(n, mensaje);
+    EXPECT_EQ(estado(), antes) << mensaje.toStdString();
+    EXPECT_EQ(columna(2, QStringLiteral("COSTO")).toDouble(), 10.0);
+    EXPECT_EQ(columna(2, QStringLiteral("DESCRIPCION")), QStringLiteral("Articulo 2"));
+}
+
 // On the road of the receptions made before the versions: a copy of this version's keeps the
 // descriptive columns and they go back; one of an older program (no such columns, its marker NULL)
 // gives the prices back and leaves the descriptive columns as they are, without failing.
-class AnulacionDatosSinVersionesTest : public AnulacionDatosTest, public ::testing::WithParamInterface<bool> {};
+class AnulacionDatosSinVersionesTest : public AnulacionDatosTest,
+                                       public ::testing::WithParamInterface<bool> {};
 
 TEST_P(AnulacionDatosSinVersionesTest, OnlyACopyThatKeptThemGivesTheDescriptiveColumnsBack)
 {
@@ -195,17 +232,20 @@ TEST_P(AnulacionDatosSinVersionesTest, OnlyACopyThatKeptThemGivesTheDescriptiveC
     const QStringList antes = estado();
     const QString codigo = QStringLiteral("1").rightJustified(25);
     const QDateTime ahora = QDateTime::currentDateTime();
-    base.exec(QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, Fecha, Hora, observaciones, "
-                             "Responsable_Recepcion, Ubicacion_Archivo) VALUES ('P', 1, '%1', '%2', 'Lista', "
-                             "'ana', '/datos/l.csv')")
-                  .arg(ahora.toString(QStringLiteral("yyyy-MM-dd")), ahora.toString(QStringLiteral("HH:mm"))));
+    base.exec(
+        QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, Fecha, Hora, observaciones, "
+                       "Responsable_Recepcion, Ubicacion_Archivo) VALUES ('P', 1, '%1', '%2', 'Lista', "
+                       "'ana', '/datos/l.csv')")
+            .arg(ahora.toString(QStringLiteral("yyyy-MM-dd")), ahora.toString(QStringLiteral("HH:mm"))));
     ASSERT_EQ(GuardarSnapshotArticulo(1, codigo), QString());
     if (antigua)
-        base.exec(QStringLiteral("UPDATE V_AV_AzeciosSnapshot SET %1 = NULL, Descripcion = NULL, PuntoPedido = NULL")
+        base.exec(QStringLiteral(
+                      "UPDATE V_AV_AzeciosSnapshot SET %1 = NULL, Descripcion = NULL, PuntoPedido = NULL")
                       .arg(QLatin1String(kSnapshotConDatos)));
-    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 11, DESCRIPCION = 'Otra cosa', PUNTOPEDIDO = 9 "
-                             "WHERE IDARTICULO = '%1'")
-                  .arg(codigo));
+    base.exec(
+        QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 11, DESCRIPCION = 'Otra cosa', PUNTOPEDIDO = 9 "
+                       "WHERE IDARTICULO = '%1'")
+            .arg(codigo));
     base.exec(QStringLiteral("INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, "
                              "PrecioProvAnt, Transmision) VALUES ('M', GETDATE(), '%1', 11, 10, 1)")
                   .arg(codigo));
