@@ -12,7 +12,6 @@
 #include "data/Sesion.h"
 #include "pricing/BaseGuardadaFixture.h"
 
-
 namespace corvina::test {
 namespace {
 
