@@ -115,6 +115,35 @@ QStringList CodigosVariantes(const QString& IdArticulo, bool& leidos)
     return codigos;
 }
 
+QStringList ColumnasQueCambiariaLaCopia(const QString& IdArticulo, const QString& variante, bool& leidas)
+{
+    QStringList distintas;
+    ado::Recordset padre;
+    ado::Recordset fila;
+    gDB().gCnn.errors().clear();
+    gDB().AbrirRecordset(QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO ") +
+                             EnAmbasDisposiciones(IdArticulo) + QStringLiteral(" and TalleDefault is null ") +
+                             OrdenCodigoPreferido(QStringLiteral("IDARTICULO"), IdArticulo),
+                         padre);
+    gDB().AbrirRecordset(
+        QStringLiteral("SELECT * FROM V_MA_ARTICULOS WHERE IDARTICULO = ") + literal(variante), fila);
+    leidas = padre.isOpen() && fila.isOpen() && gDB().gCnn.errors().count() == 0;
+    if (leidas && hayFila(padre) && hayFila(fila))
+        for (const ParCopia& par : listaCopia(padre))
+            for (int i = 0; i < fila.fieldCount(); ++i) {
+                const ado::Field f = fila.field(i);
+                if (f.name.compare(par.columna, Qt::CaseInsensitive) == 0) {
+                    if (literalCopia(f) != par.valor)
+                        distintas << par.columna;
+                    break;
+                }
+            }
+    gDB().CierraRecordset(padre);
+    gDB().CierraRecordset(fila);
+    gDB().gCnn.errors().clear();
+    return distintas;
+}
+
 void ActualizaTalleColor(QString& IdArticulo, std::optional<bool> Modificacion, bool& mEditando)
 {
     if (Modificacion.value_or(false))

@@ -22,6 +22,10 @@ void ActualizaTalleColor(QString& IdArticulo, std::optional<bool> Modificacion, 
 // `leidos` false when they could not be read.
 QStringList CodigosVariantes(const QString& IdArticulo, bool& leidos);
 
+// The columns ActualizaTalleColor would write on the variant `variante` of the parent that hold
+// something else there now (by the literals it copies); `leidas` false when the rows could not be read.
+QStringList ColumnasQueCambiariaLaCopia(const QString& IdArticulo, const QString& variante, bool& leidas);
+
 // True when a recipe row has the article as its input and the recipe's composite article has
 // ActualizaCosto = 1. Any failure answers false.
 bool TieneInsumos(const QString& IdArticulo);

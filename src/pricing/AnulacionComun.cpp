@@ -59,7 +59,8 @@ std::vector<std::pair<int, Dejados ResultadoAnulacion::*>> nombresGuardados()
             {2, &ResultadoAnulacion::sinComprobar},
             {3, &ResultadoAnulacion::devueltosSinComprobar},
             {4, &ResultadoAnulacion::devueltosPorOtraAnulacion},
-            {5, &ResultadoAnulacion::anterioresConOtraEscritura}};
+            {5, &ResultadoAnulacion::anterioresConOtraEscritura},
+            {6, &ResultadoAnulacion::variantesCopiadas}};
 }
 
 const QChar kSeparadorNombres(0x1f);
@@ -1081,6 +1082,28 @@ bool contarBorradoresAgregadosDelPaso(int n, const OtrasDisposiciones& otras, Re
 } // namespace anulacion
 
 using namespace anulacion;
+
+QString AnotarVarianteCopiada(int Transmision, const QString& variante, const QString& proveedor)
+{
+    // The run's note takes the form of the names an undo keeps, which the undo reads first.
+    Dejados d;
+    d.agregar(variante, proveedor);
+    QString error;
+    // Once a variant: the parent may come again in the list.
+    const ado::Value clave(d.claves.join(kSeparadorNombres));
+    if (!EjecutarSqlAnulacion(
+            {QStringLiteral("INSERT INTO ") + kTablaNombresAnulacion +
+                 QStringLiteral(" (Transmision, Clase, Cuenta, Nombres, Claves) SELECT ?, 6, 1, "
+                                "?, ? WHERE NOT EXISTS (SELECT 1 FROM ") +
+                 kTablaNombresAnulacion +
+                 QStringLiteral(" WHERE Transmision = ? AND Clase = 6 AND Claves = ?)"),
+             QString()},
+            error,
+            {ado::Value(Transmision), ado::Value(d.codigos.join(kSeparadorNombres)), clave,
+             ado::Value(Transmision), clave}))
+        return error.isEmpty() ? QStringLiteral("La base de datos no acepto la nota.") : error;
+    return QString();
+}
 
 // --- Statement runners ---------------------------------------------------------------------
 

@@ -230,6 +230,10 @@ struct ResultadoAnulacion {
     // reception not undone) wrote after it: the completion of that reception's undo does not delete
     // them; each stays with its rows, named.
     Dejados anterioresConOtraEscritura;
+    // Size-and-colour variants onto which the run copied columns of their parent that held something
+    // else there and that no copy keeps (AnotarVarianteCopiada): their prices and descriptive columns go
+    // back as every article's, the rest stays as it is, named.
+    Dejados variantesCopiadas;
     // Nothing to undo, nothing changed, nor marked: the reception left no price to put back nor
     // article to delete, or (`yaAnulada`) it was undone already, whole (an undo stopped part way
     // does not mark it).
@@ -251,6 +255,11 @@ struct ResultadoAnulacion {
     bool cancelada = false;
     QString error;
 };
+
+// Notes under the reception that the run is about to copy onto the size-and-colour variant `variante`
+// columns of its parent that no copy keeps and that hold something else there: the undo names it.
+// The error's text, empty when noted.
+QString AnotarVarianteCopiada(int Transmision, const QString& variante, const QString& proveedor);
 
 // The whole undo of reception n: restore (or rebuild), deletion of the created articles and the mark
 // "ANULA <user> <server time>" fitted to the remark column's width, with the undo's own record. A

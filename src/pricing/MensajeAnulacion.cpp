@@ -148,6 +148,14 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
                                 "sincronizacion; queda como esta, con su articulo"),
                  QStringLiteral("filas de listas de precios se borraron y se volvieron a insertar despues de "
                                 "esta sincronizacion; quedan como estan, con sus articulos"));
+    reinsertados(
+        r.variantesCopiadas,
+        QStringLiteral("articulo de talle y color queda con los demas datos que esta sincronizacion le "
+                       "copio de su articulo padre (la copia guarda sus precios y su descripcion, no "
+                       "esos datos)"),
+        QStringLiteral("articulos de talle y color quedan con los demas datos que esta sincronizacion "
+                       "les copio de su articulo padre (la copia guarda sus precios y su descripcion, "
+                       "no esos datos)"));
     reinsertados(r.filasSinActualizaBase,
                  QStringLiteral("fila de lista de compra queda con ActualizaBase en 1: la copia de esta "
                                 "sincronizacion no guardo el valor que tenia antes"),

@@ -101,6 +101,23 @@ const QString kColumnasSnapshot =
         "IdFila,Version,ActualizaBase") +
     kCopiaDescriptivas + QLatin1Char(')');
 
+} // namespace
+
+bool ColumnaGuardadaEnCopia(const QString& columna)
+{
+    for (const char* c :
+         {"COSTO", "IMPUESTOS", "PRECIO1", "PRECIO2", "PRECIO3", "PRECIO4", "PRECIO5", "PRECIO6", "PRECIO7",
+          "PRECIO8", "UTILIDAD", "TASAIVA", "FHULTIMOCOSTO", "OBSERVACIONES"})
+        if (columna.compare(QLatin1String(c), Qt::CaseInsensitive) == 0)
+            return true;
+    for (const ColumnaDescriptiva& c : kColumnasDescriptivas)
+        if (columna.compare(QLatin1String(c.articulo), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+namespace {
+
 QString copiaArticulo(const QString& n, const QString& id, const QString& usuario, bool conVersiones)
 {
     return QStringLiteral(" SELECT ") + n +

@@ -73,6 +73,8 @@ inline constexpr ColumnaDescriptiva kColumnasDescriptivas[] = {{"DESCRIPCION", "
                                                                {"PUNTOPEDIDO", "PuntoPedido"},
                                                                {"PUNTOMAXIMO", "PuntoMaximo"}};
 inline constexpr const char* kSnapshotConDatos = "ConDatos";
+// Whether an article's copy keeps the column (its prices, remark, and descriptive columns).
+bool ColumnaGuardadaEnCopia(const QString& columna);
 // The condition on a snapshot row `S` that makes it the copy of a price-list row.
 QString CondicionCopiaFilaPrecios(const QString& alias = QStringLiteral("S"));
 

@@ -212,6 +212,36 @@ TEST_F(AnulacionDatosTest, DownToAnOlderProgramsCopyTheDescriptiveColumnsComeFro
     EXPECT_EQ(columna(2, QStringLiteral("DESCRIPCION")), QStringLiteral("Articulo 2"));
 }
 
+// The run copied article 1's columns onto its size-and-colour variant (a discount among them, which no
+// copy keeps): the undo gives the variant its prices and descriptive columns back, leaves the rest as
+// it is and names the variant; it does not say "exactamente".
+TEST_F(AnulacionDatosTest, AVariantKeepsWhatTheRunCopiedFromItsParentNamed)
+{
+    base.execNative(QStringLiteral(
+        "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CUENTAPROVEEDOR, COSTO, PRECIO1, IDUNIDAD, "
+        "TalleDefault, DTO1) VALUES ('1|M|40|ROJO', 'Articulo 1 M 40 ROJO', '211001', 9, 12, '   1', 'M', "
+        "5)"));
+    base.execNative(QStringLiteral("UPDATE V_MA_ARTICULOS SET DTO1 = 7 WHERE IDARTICULO = '%1'")
+                        .arg(QStringLiteral("1").rightJustified(25)));
+    const QString variante = QStringLiteral("SELECT %1 FROM V_MA_ARTICULOS WHERE IDARTICULO = '1|M|40|ROJO'");
+    const int n = correr("P1,Articulo 1,Art 1,779001,21,2,20\r\n", false);
+    ASSERT_GT(n, 0);
+    ASSERT_EQ(leer(variante.arg(QStringLiteral("DTO1"))).toDouble(), 7.0);
+    ASSERT_EQ(leer(variante.arg(QStringLiteral("COSTO"))).toDouble(), 21.0);
+    QString mensaje;
+    anular(n, mensaje);
+    EXPECT_EQ(leer(variante.arg(QStringLiteral("COSTO"))).toDouble(), 9.0);
+    EXPECT_EQ(leer(variante.arg(QStringLiteral("DESCRIPCION"))), QStringLiteral("Articulo 1 M 40 ROJO"));
+    EXPECT_EQ(leer(variante.arg(QStringLiteral("DTO1"))).toDouble(), 7.0);
+    EXPECT_EQ(columna(1, QStringLiteral("COSTO")).toDouble(), 10.0);
+    EXPECT_TRUE(mensaje.contains(QStringLiteral(
+        "- 1 articulo de talle y color queda con los demas datos que esta sincronizacion le copio de su "
+        "articulo padre (la copia guarda sus precios y su descripcion, no esos datos): articulo "
+        "1|M|40|ROJO")))
+        << mensaje.toStdString();
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
+}
+
 // On the road of the receptions made before the versions: a copy of this version's keeps the
 // descriptive columns and they go back; one of an older program (no such columns, its marker NULL)
 // gives the prices back and leaves the descriptive columns as they are, without failing.

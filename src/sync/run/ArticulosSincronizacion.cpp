@@ -24,6 +24,7 @@
 #include "platform/sources/SourceText.h"
 #include "platform/sources/SourceTypes.h"
 #include "platform/system/Clock.h"
+#include "pricing/AnulacionRecepcion.h"
 #include "pricing/CompuestosPendientes.h"
 #include "pricing/ConsultaParametrizada.h"
 #include "pricing/CostosCompuestos.h"
@@ -2234,8 +2235,28 @@ bool Sincronizacion::copiarVariantes(Fila& f)
     }
     for (const QString& variante : variantes) {
         QString error;
-        if (copiarPrecios(variante, error))
+        if (copiarPrecios(variante, error)) {
+            // Columns of the parent that no copy keeps and that the step changes on the variant: the
+            // undo cannot give them back, and names the variant.
+            bool leidas = false;
+            QStringList cambian = ColumnasQueCambiariaLaCopia(f.IDARTICULO, variante, leidas);
+            // (Who wrote the row last is no data of the article's.)
+            cambian.removeIf([](const QString& c) {
+                return pricing::ColumnaGuardadaEnCopia(c) ||
+                       c.compare(QLatin1String("USUARIO"), Qt::CaseInsensitive) == 0 ||
+                       c.compare(QLatin1String("DESDETRIGGER"), Qt::CaseInsensitive) == 0;
+            });
+            if ((!leidas || !cambian.isEmpty()) && NroTransmision > 0) {
+                error = pricing::AnotarVarianteCopiada(NroTransmision, variante, QString());
+                if (!error.isEmpty()) {
+                    reportar(variante, f.descripcion,
+                             QStringLiteral("No se pudo anotar en la recepcion el talle y color: ") + error +
+                                 QStringLiteral(" (no se actualizan los talles y colores)"));
+                    return false;
+                }
+            }
             continue;
+        }
         if (!error.isEmpty())
             reportar(variante, f.descripcion,
                      QStringLiteral("No se pudo guardar la copia de precios de la recepcion: ") + error +
