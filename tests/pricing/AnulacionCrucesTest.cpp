@@ -12,6 +12,7 @@
 #include "common/ConfiguracionFixture.h"
 #include "data/CodigoDisposiciones.h"
 #include "data/Sesion.h"
+#include "pricing/EstadoDeLaBase.h"
 
 namespace corvina::test {
 namespace {
@@ -27,13 +28,7 @@ protected:
         gUsuarioSistema = QStringLiteral("ana");
         gDB().SinMensajes = true;
         CrearTablaSnapshot();
-        // A database of a program before the versions: no triggers, no counter.
-        for (const char* tabla : {"ARTICULO", "PRECIO", "BORRADOR"})
-            for (const char* cambio : {"ALTA", "CAMBIO"})
-                base.execNative(QStringLiteral("DROP TRIGGER IF EXISTS TR_CAMBIOS_VERSION_%1_%2")
-                                    .arg(QLatin1String(tabla), QLatin1String(cambio)));
-        base.execNative(QStringLiteral("DROP TABLE IF EXISTS CORVINA_VERSION"));
-        base.execNative(QStringLiteral("DROP TABLE IF EXISTS CORVINA_VERSIONES"));
+        QuitarVersiones(base);
         for (int i = 1; i <= 3; ++i) {
             articulo(i, 100);
             base.exec(

@@ -13,6 +13,7 @@
 
 #include "common/ConfiguracionFixture.h"
 #include "data/Sesion.h"
+#include "pricing/EstadoDeLaBase.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -111,40 +112,13 @@ protected:
 
     // Every article and price-list row, each as every column but its ID and the stamps of its last
     // writer, sorted.
-    QStringList estado()
-    {
-        QStringList filas;
-        for (const char* tabla : {"V_MA_ARTICULOS", "V_MA_PRECIOS"}) {
-            ado::Recordset rs;
-            EXPECT_TRUE(rs.open(QStringLiteral("SELECT * FROM ") + QLatin1String(tabla), base.connection()));
-            for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
-                QStringList v{QLatin1String(tabla)};
-                for (int i = 0; i < rs.fieldCount(); ++i) {
-                    const ado::Field f = rs.field(i);
-                    const QString nombre = f.name.toUpper();
-                    if (nombre != QLatin1String("ID") && nombre != QLatin1String("DESDETRIGGER") &&
-                        nombre != QLatin1String("USUARIO"))
-                        v << nombre + QLatin1Char('=') +
-                                 (f.value.isNull() ? QStringLiteral("NULL") : TextoCampo(f.value));
-                }
-                filas << v.join(QLatin1Char('|'));
-            }
-        }
-        filas.sort();
-        return filas;
-    }
+    QStringList estado() { return EstadoArticulosYListas(base.connection()); }
     QString columna(int i, const QString& nombre)
     {
         return leer(QStringLiteral("SELECT %1 FROM V_MA_ARTICULOS WHERE IDARTICULO = '%2'")
                         .arg(nombre, QString::number(i).rightJustified(25)));
     }
-    ResultadoAnulacion anular(int n, QString& mensaje)
-    {
-        const ResultadoAnulacion r = AnularRecepcion(n, QStringLiteral("COSTO"));
-        EXPECT_TRUE(r.ok) << r.error.toStdString();
-        mensaje = MensajeAnulacion(n, r);
-        return r;
-    }
+    ResultadoAnulacion anular(int n, QString& mensaje) { return AnularConMensaje(n, mensaje); }
 
     QTemporaryDir origenes;
     QString usuarioAnterior;
@@ -252,12 +226,7 @@ TEST_P(AnulacionDatosSinVersionesTest, OnlyACopyThatKeptThemGivesTheDescriptiveC
 {
     const bool antigua = GetParam();
     CrearTablaSnapshot();
-    for (const char* tabla : {"ARTICULO", "PRECIO", "BORRADOR"})
-        for (const char* cambio : {"ALTA", "CAMBIO"})
-            base.execNative(QStringLiteral("DROP TRIGGER IF EXISTS TR_CAMBIOS_VERSION_%1_%2")
-                                .arg(QLatin1String(tabla), QLatin1String(cambio)));
-    base.execNative(QStringLiteral("DROP TABLE IF EXISTS CORVINA_VERSION"));
-    base.execNative(QStringLiteral("DROP TABLE IF EXISTS CORVINA_VERSIONES"));
+    QuitarVersiones(base);
     ASSERT_FALSE(VersionesDisponibles());
     const QStringList antes = estado();
     const QString codigo = QStringLiteral("1").rightJustified(25);

@@ -13,6 +13,7 @@
 #include "common/ConfiguracionFixture.h"
 #include "data/CodigoDisposiciones.h"
 #include "data/Sesion.h"
+#include "pricing/EstadoDeLaBase.h"
 
 #include <QDateTime>
 
@@ -38,15 +39,7 @@ protected:
 
     // A database without the rows' versions (made before them): a reception written on it keeps
     // none, and its undo takes the road of the receptions made before the versions.
-    void sinVersiones()
-    {
-        for (const char* tabla : {"ARTICULO", "PRECIO", "BORRADOR"})
-            for (const char* cambio : {"ALTA", "CAMBIO"})
-                base.execNative(QStringLiteral("DROP TRIGGER IF EXISTS TR_CAMBIOS_VERSION_%1_%2")
-                                    .arg(QLatin1String(tabla), QLatin1String(cambio)));
-        base.execNative(QStringLiteral("DROP TABLE IF EXISTS CORVINA_VERSION"));
-        base.execNative(QStringLiteral("DROP TABLE IF EXISTS CORVINA_VERSIONES"));
-    }
+    void sinVersiones() { QuitarVersiones(base); }
     // The versions began a day ago (this version opened the database then).
     void versionesDesdeAyer()
     {
@@ -138,28 +131,7 @@ protected:
 
     // Every article and price-list row, each as its code (and list) and every column but its ID and
     // the stamps of its last writer, sorted.
-    QStringList estado()
-    {
-        QStringList filas;
-        for (const char* tabla : {"V_MA_ARTICULOS", "V_MA_PRECIOS"}) {
-            ado::Recordset rs;
-            EXPECT_TRUE(rs.open(QStringLiteral("SELECT * FROM ") + QLatin1String(tabla), base.connection()));
-            for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
-                QStringList v{QLatin1String(tabla)};
-                for (int i = 0; i < rs.fieldCount(); ++i) {
-                    const ado::Field f = rs.field(i);
-                    const QString nombre = f.name.toUpper();
-                    if (nombre != QLatin1String("ID") && nombre != QLatin1String("DESDETRIGGER") &&
-                        nombre != QLatin1String("USUARIO"))
-                        v << nombre + QLatin1Char('=') +
-                                 (f.value.isNull() ? QStringLiteral("NULL") : TextoCampo(f.value));
-                }
-                filas << v.join(QLatin1Char('|'));
-            }
-        }
-        filas.sort();
-        return filas;
-    }
+    QStringList estado() { return EstadoArticulosYListas(base.connection()); }
     static void comparar(const QStringList& esperado, const QStringList& obtenido)
     {
         QStringList faltan;
@@ -174,13 +146,7 @@ protected:
             << "esperadas:\n  " << faltan.join(QStringLiteral("\n  ")).toStdString() << "\nobtenidas:\n  "
             << sobran.join(QStringLiteral("\n  ")).toStdString();
     }
-    ResultadoAnulacion anular(int n, QString& mensaje)
-    {
-        const ResultadoAnulacion r = AnularRecepcion(n, QStringLiteral("COSTO"));
-        EXPECT_TRUE(r.ok) << r.error.toStdString();
-        mensaje = MensajeAnulacion(n, r);
-        return r;
-    }
+    ResultadoAnulacion anular(int n, QString& mensaje) { return AnularConMensaje(n, mensaje); }
 
     QString usuarioAnterior;
 };

@@ -5,6 +5,7 @@
 #include "common/ConfiguracionFixture.h"
 #include "data/CodigoDisposiciones.h"
 #include "data/Sesion.h"
+#include "pricing/EstadoDeLaBase.h"
 #include "support/ForwardingBackend.h"
 
 #include <array>
@@ -64,15 +65,7 @@ protected:
     }
     // A database of the version before the rows' versions: the receptions these tests write by hand
     // are such a version's (the undo makes the versions when it opens the database, from then on).
-    void sinVersiones()
-    {
-        for (const char* tabla : {"ARTICULO", "PRECIO", "BORRADOR"})
-            for (const char* cambio : {"ALTA", "CAMBIO"})
-                base.execNative(QStringLiteral("DROP TRIGGER IF EXISTS TR_CAMBIOS_VERSION_%1_%2")
-                                    .arg(QLatin1String(tabla), QLatin1String(cambio)));
-        base.execNative(QStringLiteral("DROP TABLE IF EXISTS CORVINA_VERSION"));
-        base.execNative(QStringLiteral("DROP TABLE IF EXISTS CORVINA_VERSIONES"));
-    }
+    void sinVersiones() { QuitarVersiones(base); }
     void TearDown() override
     {
         gDB().gCnn.setBackend(nullptr);
