@@ -1027,5 +1027,38 @@ TEST_F(AnulacionVentanaTest, TheBoxSaysWhatAGapOfTheVersionsBeforeTheReceptionLe
               (QStringList{QStringLiteral("110"), QStringLiteral("110"), QStringLiteral("110")}));
 }
 
+// "Volver a Grabar todos los datos": the run rewrote the descriptions of the articles it found; the
+// undo from the window gives every article back whole, but for the one another program described
+// since, which stays as that program left it and is named.
+TEST_F(AnulacionVentanaTest, AFullRewriteGoesBackWholeButForWhatAnotherProgramWroteSince)
+{
+    filas(QStringLiteral("t.csv"), QStringLiteral("T"), 3, QStringLiteral("100"));
+    listaCsv(QStringLiteral("Lista T"), QStringLiteral("211000931"), QStringLiteral("t.csv"), true);
+    correr(QStringLiteral("Lista T"));
+    const QString articulos = QStringLiteral(
+        "SELECT IDARTICULO, DESCRIPCION, COSTO, PRESENTACION, FHULTIMOCOSTO FROM V_MA_ARTICULOS "
+        "WHERE CUENTAPROVEEDOR = '211000931' ORDER BY IDARTICULO");
+    QStringList esperado = lineas(articulos);
+    ASSERT_EQ(esperado.size(), 3);
+    filas(QStringLiteral("t.csv"),
+          {{QStringLiteral("T-1"), QStringLiteral("Otra descripcion 1"), QStringLiteral("110")},
+           {QStringLiteral("T-2"), QStringLiteral("Otra descripcion 2"), QStringLiteral("120")},
+           {QStringLiteral("T-3"), QStringLiteral("Otra descripcion 3"), QStringLiteral("130")}});
+    const int n = correr(QStringLiteral("Lista T"), true);
+    ASSERT_EQ(valor(QStringLiteral("SELECT DESCRIPCION FROM V_MA_ARTICULOS WHERE IDARTICULO = 'T-1'")),
+              QStringLiteral("Otra descripcion 1"));
+    base.exec(QStringLiteral(
+        "UPDATE V_MA_ARTICULOS SET DESCRIPCION = 'Escrita por otro' WHERE IDARTICULO = 'T-2'"));
+    esperado[1] = lineas(articulos)[1];
+
+    const QString texto = anularEnCaja(n, QStringLiteral("corvina_anulacion_todos_los_datos"));
+    EXPECT_TRUE(texto.endsWith(QStringLiteral("No se pudo volver a todos los valores previos a la "
+                                              "sincronizacion:\r\n- 1 articulo cambio despues de esta "
+                                              "sincronizacion y queda como esta: articulo T-2")))
+        << texto.toStdString();
+    EXPECT_EQ(lineas(articulos), esperado);
+    EXPECT_EQ(esperado[1].section(QLatin1Char('|'), 1, 3), QStringLiteral("Escrita por otro|120|Lista T"));
+}
+
 } // namespace
 } // namespace corvina::test
