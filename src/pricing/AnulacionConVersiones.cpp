@@ -400,17 +400,20 @@ bool clasificarPaso(const Anulacion& a, const std::vector<ado::Value>& paso, QSt
                               "AND X.Actual = X.Version AND %2")
                    .arg(kPaso, difiereDeSuCopia())) &&
            // A row a later reception wrote, whose copy there holds the version this reception's copy
-           // holds: this reception never wrote it, and it is not its to leave.
+           // holds: this reception never wrote it, and it is not its to leave. Unless a counter made
+           // again between the two may have given that number to another write (the row changed
+           // since, as far as anything tells).
            nativa(QStringLiteral(R"(
                UPDATE %1 AS X SET Estado = 'I'
                WHERE X.Estado = 'Q'
                  AND EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T
                              JOIN V_AV_AzeciosSnapshot L ON L.Transmision = T.Transmision
                                                          AND L.IdArticulo = X.IdArticulo
-                             WHERE T.Version = X.Actual AND T.Transmision <> ? AND L.IdFila = X.IdFila
+                             WHERE T.Version = X.Actual AND T.Transmision <> ?1 AND L.IdFila = X.IdFila
                                AND L.IdLista = X.IdLista AND L.TipoLista = X.TipoLista
-                               AND L.Version IS X.Version))")
-                      .arg(kPaso),
+                               AND L.Version IS X.Version AND NOT %2))")
+                      .arg(kPaso, VersionRepetidaEntre(QStringLiteral("X.Version"), QStringLiteral("?1"),
+                                                       QStringLiteral("T.Transmision"))),
                   {recepcion}) &&
            marcarHuecos(a.n, error) &&
            // An article and its price-list rows go back together or stay together: where one of them
@@ -478,8 +481,10 @@ QString recepcionPreviaDe(const QString& x, bool pasarHuecos = false)
     // A reception between the two that copied the article stands in the way, unless its versions tell
     // that it left the row as it found it: it was undone, it kept versions and no gap of them came
     // after it (on any table: the article goes with its rows), and its copy of the row holds the
-    // version the copy x holds. The row held then what x's copy holds (its undo gave back the version
-    // its copy had, or it never wrote the row), and that reception's undo left nothing of it there.
+    // version the copy x holds (and no counter made again between the two may have given that number
+    // to another write, VersionRepetidaEntre). The row held then what x's copy holds (its undo gave
+    // back the version its copy had, or it never wrote the row), and that reception's undo left
+    // nothing of it there.
     // Or its copy holds the version of a stretch of an undone reception after Z (no gap after either)
     // whose own copy of the row holds x's version: its undo went on down to that copy, or that
     // reception's own undo gave it back.
@@ -497,7 +502,9 @@ QString recepcionPreviaDe(const QString& x, bool pasarHuecos = false)
         recepcionDeshecha(QStringLiteral("T2.Transmision"), true) + QLatin1Char(' ') +
         sinHuecoDespues(QStringLiteral("T2.Transmision")) + QStringLiteral("AND M2.IdArticulo = ") + x +
         QStringLiteral(".IdArticulo AND M2.IdLista = ") + x + QStringLiteral(".IdLista AND M2.TipoLista = ") +
-        x + QStringLiteral(".TipoLista AND M2.Version IS ") + x + QStringLiteral(".Version)");
+        x + QStringLiteral(".TipoLista AND M2.Version IS ") + x + QStringLiteral(".Version AND NOT ") +
+        VersionRepetidaEntre(x + QStringLiteral(".Version"), QStringLiteral("T2.Transmision"), deLaCopia) +
+        QLatin1Char(')');
     const QString devueltaIgual =
         recepcionDeshecha(QStringLiteral("T.Transmision"), true) +
         QStringLiteral(
@@ -511,7 +518,9 @@ QString recepcionPreviaDe(const QString& x, bool pasarHuecos = false)
                        "T.Transmision AND M.IdArticulo = ") +
         x + QStringLiteral(".IdArticulo AND M.IdLista = ") + x +
         QStringLiteral(".IdLista AND M.TipoLista = ") + x + QStringLiteral(".TipoLista AND (M.Version IS ") +
-        x + QStringLiteral(".Version OR ") + pasoPorAnulada + QStringLiteral("))");
+        x + QStringLiteral(".Version AND NOT ") +
+        VersionRepetidaEntre(x + QStringLiteral(".Version"), QStringLiteral("T.Transmision"), deLaCopia) +
+        QStringLiteral(" OR ") + pasoPorAnulada + QStringLiteral("))");
     // A reception between the two made without versions, undone, stands aside where the versions tell
     // that nothing wrote the row since its undo: the copy x found the row without a version (an undo
     // that gives a row back to a copy made before the versions leaves it without one; any other write

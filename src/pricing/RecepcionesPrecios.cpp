@@ -776,7 +776,22 @@ bool TomarHuecosDeVersiones(QString& error)
                                         "Perdidas INTEGER NOT NULL, FechaHora TEXT, PRIMARY KEY "
                                         "(Clase, Version))"))
                 .failedStatements == 0 &&
-        cn.executeNative(QStringLiteral("DELETE FROM ") + kTablaHuecosVersiones).failedStatements == 0;
+        cn.executeNative(QStringLiteral("DELETE FROM ") + kTablaHuecosVersiones).failedStatements == 0 &&
+        cn.executeNative(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"#AnulacionRepetidas\" (Version "
+                                        "INTEGER PRIMARY KEY, Hasta INTEGER NOT NULL)"))
+                .failedStatements == 0 &&
+        cn.executeNative(QStringLiteral("DELETE FROM ") + kTablaVersionesRepetidas).failedStatements == 0;
+    const ado::BatchResult repetidas = cn.executeNative(
+        QStringLiteral(
+            "SELECT COUNT(*) FROM main.sqlite_master WHERE type = 'table' AND lower(name) = lower('%1')")
+            .arg(QLatin1String(kVersionRepeatTable)));
+    leido = leido && repetidas.failedStatements == 0 && repetidas.rows && !repetidas.rows->rows.empty();
+    if (leido && repetidas.rows->rows.front().front().toInt64() != 0)
+        leido = cn.executeNative(
+                      QStringLiteral("INSERT INTO %1 (Version, Hasta) SELECT Version, Hasta FROM main.%2 "
+                                     "WHERE Version IS NOT NULL AND Hasta IS NOT NULL")
+                          .arg(kTablaVersionesRepetidas, QLatin1String(kVersionRepeatTable)))
+                    .failedStatements == 0;
     // Whether there is a record of gaps, and whether it names its tables.
     const ado::BatchResult forma = cn.executeNative(
         QStringLiteral(
@@ -810,6 +825,18 @@ bool TomarHuecosDeVersiones(QString& error)
                     : QStringLiteral("No se pudo leer el registro de las versiones.");
     cn.errors().restore(antes);
     return leido;
+}
+
+QString VersionRepetidaEntre(const QString& version, const QString& antes, const QString& despues)
+{
+    const auto primera = [](const QString& transmision) {
+        return QStringLiteral("(SELECT MIN(TR.Version) FROM V_AV_AzeciosTramos TR WHERE TR.Transmision = ") +
+               transmision + QLatin1Char(')');
+    };
+    return QStringLiteral("EXISTS (SELECT 1 FROM ") + kTablaVersionesRepetidas +
+           QStringLiteral(" RP WHERE RP.Hasta >= ") + version + QStringLiteral(" AND RP.Version > ") +
+           primera(antes) + QStringLiteral(" AND RP.Version <= IFNULL(") + primera(despues) +
+           QStringLiteral(", RP.Version))");
 }
 
 QString HuecoDespuesDe(const QString& transmision, const QString& clase)

@@ -149,5 +149,15 @@ bool TomarHuecosDeVersiones(QString& error);
 // The condition (SQL, on the embedded database) that a gap of kTablaHuecosVersiones, aliased H, came
 // after the first stretch of the reception `transmision` (an expression) and covers the kind `clase`.
 QString HuecoDespuesDe(const QString& transmision, const QString& clase);
+// The raises of a counter made again below the versions in use (kVersionRepeatTable), as the same
+// call reads them into kTablaVersionesRepetidas (Version, Hasta), on any road of the undo.
+inline const QString kTablaVersionesRepetidas = QStringLiteral("temp.\"#AnulacionRepetidas\"");
+// The condition (SQL, on the embedded database) that the version `version`, found by a copy of the
+// reception `antes` and by a copy of the later reception `despues` (expressions), may have been given
+// twice between them: a counter made again below the versions in use was raised after the first
+// stretch of `antes` and no later than the first of `despues` (any time after `antes` when `despues`
+// kept none), and it may have given that number. The two copies do not tell then that nothing wrote
+// the row between them.
+QString VersionRepetidaEntre(const QString& version, const QString& antes, const QString& despues);
 
 } // namespace corvina::pricing

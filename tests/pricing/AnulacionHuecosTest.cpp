@@ -315,5 +315,48 @@ TEST_F(AnulacionHuecosTest, AWriteAnOldNumberHidesIsToldByTheRowNoLongerHoldingI
     EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
 }
 
+// Another program makes the counter again at the number article 3 held when reception 5 copied it
+// and writes the article; the next opening raises the counter; reception 6 copies article 3 (its
+// copy holds that number again) and writes it. The two copies' one number does not tell that
+// reception 5 never wrote the article: it changed since, stays with its price-list row, and is named.
+// (Once the article was left unnamed and its row went back without it.)
+TEST_F(AnulacionHuecosTest, ANumberACounterMadeAgainGaveTwiceDoesNotTellThatTheReceptionNeverWroteTheRow)
+{
+    base.execNative(
+        QStringLiteral(
+            "DROP TABLE CORVINA_VERSION; CREATE TABLE CORVINA_VERSION (Clave INTEGER "
+            "PRIMARY KEY CHECK (Clave = 1), Ultima INTEGER NOT NULL, Desde TEXT NOT NULL); "
+            "INSERT INTO CORVINA_VERSION SELECT 1, S.Version, '2026-03-10 11:00:00' FROM "
+            "V_AV_AzeciosSnapshot S WHERE S.Transmision = 5 AND S.IdArticulo = '%1' AND S.IdLista = ''; "
+            "UPDATE V_MA_ARTICULOS SET COSTO = 7 WHERE IDARTICULO = '%1'")
+            .arg(id(3)));
+    CrearTablaSnapshot();
+    base.exec(
+        QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, Fecha, Hora, observaciones, "
+                       "Responsable_Recepcion, Ubicacion_Archivo) VALUES ('P', 6, '2026-03-11', '10:00', "
+                       "'Lista', 'ana', '/datos/l.xlsx')"));
+    ado::Connection& cn = gDB().gCnn;
+    ASSERT_TRUE(cn.beginTrans());
+    ASSERT_EQ(AbrirVersionesRecepcion(6), QString());
+    ASSERT_EQ(GuardarSnapshotArticulo(6, id(3)), QString());
+    cn.executeBatch(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 8 WHERE IDARTICULO = '%1'").arg(id(3)));
+    ASSERT_TRUE(cn.errors().empty()) << cn.errors().descriptions().toStdString();
+    ASSERT_EQ(CerrarVersionesRecepcion(), QString());
+    ASSERT_TRUE(cn.commitTrans());
+    ASSERT_EQ(leer(QStringLiteral("SELECT COUNT(DISTINCT Version) FROM V_AV_AzeciosSnapshot WHERE IdArticulo "
+                                  "= '%1' AND IdLista = '' AND Transmision IN (5, 6)")
+                       .arg(id(3))),
+              QStringLiteral("1"));
+
+    const ResultadoAnulacion r = AnularRecepcion(5, QStringLiteral("COSTO"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(costos(), QStringLiteral("101/101 102/102 8/1103 104/104 105/105 106/106"));
+    const QString mensaje = MensajeAnulacion(5, r);
+    EXPECT_TRUE(mensaje.contains(QStringLiteral("1 articulo cambio despues de esta sincronizacion y queda "
+                                                "como esta: K-3 (articulo 3)")))
+        << mensaje.toStdString();
+    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
+}
+
 } // namespace
 } // namespace corvina::test

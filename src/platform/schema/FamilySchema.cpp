@@ -368,8 +368,28 @@ bool counterAboveVersionsInUse(ado::Connection& connection, const QSet<QString>&
                    read);
     if (!read)
         return false;
+    if (below.toInt64() == 0)
+        return true;
+    // The numbers it gave up to now may repeat ones given before (kVersionRepeatTable): noted before
+    // the raise, so that a raise is never left unnoted (a note whose raise failed is noted again, at
+    // the same number, by the next opening's).
+    const QString repeated = QLatin1String(kVersionRepeatTable);
     // Raised only over what it holds when it is written: a reception's raise meanwhile stands.
-    return below.toInt64() == 0 ||
+    return connection
+                   .executeNative(
+                       QStringLiteral("CREATE TABLE IF NOT EXISTS main.%1 (Version INTEGER PRIMARY "
+                                      "KEY, Hasta INTEGER NOT NULL, FechaHora TEXT NOT NULL)")
+                           .arg(repeated))
+                   .failedStatements == 0 &&
+           connection
+                   .executeNative(
+                       QStringLiteral("INSERT INTO main.%1 (Version, Hasta, FechaHora) SELECT %3, Ultima, "
+                                      "strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime') FROM main.%2 WHERE "
+                                      "Clave = 1 AND "
+                                      "Ultima < %3 ON CONFLICT (Version) DO UPDATE SET Hasta = MAX(Hasta, "
+                                      "excluded.Hasta)")
+                           .arg(repeated, counter, least))
+                   .failedStatements == 0 &&
            connection
                    .executeNative(
                        QStringLiteral("UPDATE main.%1 SET Ultima = %2 WHERE Clave = 1 AND Ultima < %2")

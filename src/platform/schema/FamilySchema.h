@@ -77,6 +77,14 @@ enum class KindOfVersionedRow : int { Articulo = 1, Precio = 2, Borrador = 3 };
 // the gap's end: the versions tell every write from there on.
 inline constexpr const char* kVersionGapTable = "CORVINA_VERSIONES_HUECOS";
 inline constexpr const char* kVersionGapTablesColumn = "Tablas";
+// A counter another program made again below the versions in use (an earlier version makes it at 1)
+// gives numbers that were given before: until an opening raises it, a write of another program may
+// take the very number a row held before a reception, and two copies holding one number no longer
+// tell that nothing wrote the row between them. Each raise is noted (kVersionRepeatTable, one row
+// each: Version, the counter's number once raised, its key; Hasta, the counter's number before the
+// raise, up to which every number may have been given twice; FechaHora). Two copies with one number
+// up to Hasta, one taken before the raise's number and one after, tell nothing of the writes between.
+inline constexpr const char* kVersionRepeatTable = "CORVINA_VERSIONES_REPETIDAS";
 // Makes the record and its triggers where an embedded database lacks them (each once), noting a gap
 // as above, raises the counter above the versions in use, and raises the database's lowest program
 // version to this program's (see raiseMinimumProgramVersion). True when all are there after it: only

@@ -719,6 +719,13 @@ TEST(FamilySchema, TheCounterStandsAboveEveryVersionInUseAndAGapNamesItsTables)
         EXPECT_EQ(firstValue(c, QStringLiteral("SELECT Ultima FROM %1").arg(contador)), despues) << antes;
     }
     EXPECT_EQ(gapCount(c), 0);
+    // Each raise is noted, with the highest number the counter may have given twice: two raises to
+    // one number are one, up to the higher of the two.
+    const ado::BatchResult repetidas =
+        c.executeNative(QStringLiteral("SELECT group_concat(Version || ':' || Hasta, ';') FROM %1")
+                            .arg(QLatin1String(corvina::kVersionRepeatTable)));
+    ASSERT_TRUE(repetidas.rows && !repetidas.rows->rows.empty());
+    EXPECT_EQ(repetidas.rows->rows.front().front().toString(), QStringLiteral("46:45"));
 
     const auto tablas = [&] {
         const ado::BatchResult r = c.executeNative(
