@@ -96,7 +96,7 @@ bool tomarNombresGuardados(int n, ResultadoAnulacion& r, bool& hay, QString& err
     return true;
 }
 
-bool guardarNombres(int n, const ResultadoAnulacion& r, QString& error)
+bool guardarNombres(int n, const ResultadoAnulacion& r, bool escribio, QString& error)
 {
     if (!borrarNombresGuardados(n, error))
         return false;
@@ -115,7 +115,11 @@ bool guardarNombres(int n, const ResultadoAnulacion& r, QString& error)
                                    ado::Value(d.claves.join(kSeparadorNombres))}))
             return false;
     }
-    return true;
+    return !escribio || EjecutarSqlAnulacion({QStringLiteral("INSERT INTO ") + kTablaNombresAnulacion +
+                                                  QStringLiteral(" (Transmision, Clase, Cuenta, Nombres, "
+                                                                 "Claves) VALUES (?, 0, 1, '', '')"),
+                                              QString()},
+                                             error, {ado::Value(n)});
 }
 
 bool hayNombresQueGuardar(const ResultadoAnulacion& r)
@@ -123,7 +127,13 @@ bool hayNombresQueGuardar(const ResultadoAnulacion& r)
     for (const auto& [clase, lista] : nombresGuardados())
         if ((r.*lista).cuenta > 0)
             return true;
-    return false;
+    return escrituras(r) > 0;
+}
+
+long escrituras(const ResultadoAnulacion& r)
+{
+    return r.articulos + r.filas + r.borradores + r.borradoresQuitados + r.creados + r.fechas +
+           r.filasDeLaRecepcion + r.borradoresCambiados + r.completadas;
 }
 
 bool borrarNombresGuardados(int n, QString& error)

@@ -72,14 +72,18 @@ inline const QString kTablaVersionesAnulacion = QStringLiteral("V_AV_AzeciosVers
 // What an undo named among the rows it gave back: once given back they hold their copies and nothing
 // finds them again, so an undo stopped part way keeps, for its reception, what its committed stretches
 // named (each kind's count and first names), and the undo that completes it names them too. Gone when
-// the reception is marked undone.
+// the reception is marked undone. A stretch that wrote anything keeps a row of its own too (Clase 0):
+// the undo run again knows that an earlier part wrote, even where it finds nothing left to do.
 inline const QString kTablaNombresAnulacion = QStringLiteral("V_AV_AzeciosAnulacionNombres");
 // `hay`: whether any was kept.
 bool tomarNombresGuardados(int n, ResultadoAnulacion& r, bool& hay, QString& error);
-bool guardarNombres(int n, const ResultadoAnulacion& r, QString& error);
+// `escribio`: this part or an earlier one wrote (its own row is kept).
+bool guardarNombres(int n, const ResultadoAnulacion& r, bool escribio, QString& error);
 bool borrarNombresGuardados(int n, QString& error);
-// Whether the undo named any row of a kind it keeps.
+// Whether the undo named any row of a kind it keeps, or wrote anything.
 bool hayNombresQueGuardar(const ResultadoAnulacion& r);
+// How many rows the undo wrote so far: given back, deleted, completed.
+long escrituras(const ResultadoAnulacion& r);
 // The later receptions that copied a step's articles (a reception made before the versions).
 inline const QString kTablaSiguientes = QStringLiteral("#AnulacionSiguiente");
 inline const QString kTablaSiguientesSqlite = QStringLiteral("temp.\"#AnulacionSiguiente\"");
@@ -310,7 +314,7 @@ struct Anulacion {
         // nothing of that kind writes nothing more.
         tramos.antesDeConfirmar = [this](QString& error) {
             nombresGuardados = nombresGuardados || hayNombresQueGuardar(r);
-            return !nombresGuardados || guardarNombres(n, r, error);
+            return !nombresGuardados || guardarNombres(n, r, parteAnterior || escrituras(r) > 0, error);
         };
     }
     Anulacion(const Anulacion&) = delete;
@@ -340,6 +344,10 @@ struct Anulacion {
     bool cambios = false;
     bool altas = false;
     bool conVersiones = false;
+    // An earlier part of this undo, stopped, committed stretches that wrote (it kept their names,
+    // kTablaNombresAnulacion): what this part finds left to do may be nothing, and the reception is
+    // still marked undone.
+    bool parteAnterior = false;
     // The reception gave its rows versions of its own stretches (with versions, or with a gap of the
     // versions after it).
     bool conTramos = false;

@@ -237,6 +237,7 @@ bool leerQueDejo(Anulacion& a)
         return false;
     a.conVersiones = a.conVersiones && enSqlite();
     a.conTramos = a.conVersiones;
+
     // A gap of the versions after it costs only the rows of the tables the gap covers.
     return TomarHuecosDeVersiones(a.error);
 }
@@ -342,13 +343,12 @@ bool devolverCopias(Anulacion& a)
     return true;
 }
 
-// A reception whose rows hold what it found (an undo of it that had put everything back and
-// stopped before its mark) and that created nothing has nothing to undo.
+// A reception whose rows hold what it found and that created nothing has nothing to undo; unless an
+// earlier part of this undo, stopped before its mark, put them back: that undo ends now.
 bool nadaHecho(const Anulacion& a)
 {
     const ResultadoAnulacion& r = a.r;
-    const long hechas = r.articulos + r.filas + r.borradores + r.borradoresQuitados + r.creados + r.fechas +
-                        r.filasDeLaRecepcion + r.borradoresCambiados + r.completadas;
+    const long hechas = escrituras(r);
     // What an earlier part of the undo, stopped, named among the rows it gave back is said with the
     // mark.
     const long dejadas = r.articulosCambiados.cuenta + r.articulosDurante.cuenta + r.filasCambiadas.cuenta +
@@ -358,7 +358,7 @@ bool nadaHecho(const Anulacion& a)
                          r.filasReinsertadas.cuenta + r.filasSinActualizaBase.cuenta + r.sinComprobar.cuenta +
                          r.devueltosSinComprobar.cuenta + r.devueltosPorOtraAnulacion.cuenta +
                          r.anterioresSinComprobar.cuenta + r.anterioresConOtraEscritura.cuenta;
-    return hechas == 0 && dejadas == 0 && !a.altas && !a.cambios;
+    return hechas == 0 && dejadas == 0 && !a.altas && !a.cambios && !a.parteAnterior;
 }
 
 // The mark, the undo's own record of it, and its turn given back, with its last stretch.
@@ -422,8 +422,10 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
         return yaAnulada(n);
     }
     // What earlier parts of this undo, stopped, named among the rows they gave back.
-    if (!tomarNombresGuardados(n, a.r, a.nombresGuardados, a.error) || !leerQueDejo(a) ||
-        (a.r.devueltosSinComprobar.cuenta > 0 && !momentoDelHueco(n, a.r, a.error)))
+    if (!tomarNombresGuardados(n, a.r, a.nombresGuardados, a.error))
+        return fallar(a);
+    a.parteAnterior = a.nombresGuardados;
+    if (!leerQueDejo(a) || (a.r.devueltosSinComprobar.cuenta > 0 && !momentoDelHueco(n, a.r, a.error)))
         return fallar(a);
     if (!a.copias && !a.cambios && !a.altas)
         return nadaQueAnular(a);

@@ -351,6 +351,34 @@ TEST_F(AnulacionProcedenciaTest, APurchaseRowsActualizaBaseACopyDidNotKeepIsName
     }
 }
 
+// An undo stopped after its stretches had given every row back, before its mark (a reception whose
+// supplier prices did not change: no price history to undo). Run again it finds nothing left to do:
+// the versions its earlier part took say that part wrote, so the reception is marked undone, not
+// called one that left nothing to undo and left open.
+TEST_F(AnulacionProcedenciaTest, AnUndoStoppedBeforeItsMarkEndsWhenRunAgainWithNothingLeft)
+{
+    articulos();
+    const QStringList antes = EstadoArticulosYListas(gDB().gCnn);
+    recepcionPropia(2, {1, 2, 3}, kEscriturasRecepcion);
+    FijarFilasPorPasoAnulacion(1);
+    int avisos = 0;
+    // The start and a notice after each of the three steps: stopped at the last one.
+    const ResultadoAnulacion parte =
+        AnularRecepcion(2, QStringLiteral("COSTO"), [&avisos](long, long) { return ++avisos < 4; });
+    FijarFilasPorPasoAnulacion(0);
+    ASSERT_TRUE(parte.cancelada) << parte.error.toStdString();
+    ASSERT_FALSE(RecepcionAnulada(2));
+    ASSERT_EQ(EstadoArticulosYListas(gDB().gCnn), antes);
+
+    QString mensaje;
+    const ResultadoAnulacion r = anular(2, mensaje);
+    EXPECT_FALSE(r.nada);
+    EXPECT_TRUE(RecepcionAnulada(2));
+    EXPECT_TRUE(mensaje.startsWith(QStringLiteral("Sincronizacion 2 anulada."))) << mensaje.toStdString();
+    EXPECT_TRUE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
+    EXPECT_EQ(EstadoArticulosYListas(gDB().gCnn), antes);
+}
+
 INSTANTIATE_TEST_SUITE_P(Caminos, ActualizaBaseTest, ::testing::Values(true, false), [](const auto& info) {
     return std::string(info.param ? "ConVersiones" : "SinVersiones");
 });
