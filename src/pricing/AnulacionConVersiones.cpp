@@ -342,8 +342,10 @@ bool clasificarPaso(const Anulacion& a, const std::vector<ado::Value>& paso, QSt
            // The first copy of each row the step holds (one a row: the reception copies an article once;
            // of two, the one with the lower Id, whatever order the rows come in), with the version the row
            // holds now, and what becomes of it: gone ('G'), gone and inserted again by someone else under
-           // its codes ('R'), holding its copy's version ('I'), written last by the reception ('D'), or
-           // written since by someone else ('Q'). An article others wrote
+           // its codes ('R'), gone where its copy holds the write of an undone reception that created the
+           // article ('B': what that reception's undo, completed, leaves; this undo's own part that
+           // stopped may have deleted it), holding its copy's version ('I'), written last by the
+           // reception ('D'), or written since by someone else ('Q'). An article others wrote
            // between two stretches of the reception (Ajeno; sought only where it recorded any) is left
            // with all its rows, below. Where receptions were undone, the one that gave the version the
            // copy holds, when it is one of them (Anterior: where seguirCopias begins). The copies are
@@ -357,7 +359,11 @@ bool clasificarPaso(const Anulacion& a, const std::vector<ado::Value>& paso, QSt
                       ?7 AND Z.Clase = 1 AND EXISTS (SELECT 1 FROM V_AV_AzeciosAjenos F WHERE F.Fila = Z.Fila
                                                                                        AND F.Transmision = ?1),
                       1,
-                      CASE WHEN NOT (%4) THEN CASE WHEN %6 THEN 'R' ELSE 'G' END
+                      CASE WHEN NOT (%4) THEN CASE WHEN %6 THEN 'R'
+                                                   WHEN ?8 AND EXISTS (SELECT 1 FROM V_AV_AzeciosProvHis H
+                                                                       WHERE H.Tipo = 'A' AND H.IdArticulo = Z.IdArticulo
+                                                                         AND H.Transmision = %5) THEN 'B'
+                                                   ELSE 'G' END
                            WHEN Z.Actual IS Z.Version THEN 'I'
                            WHEN EXISTS (SELECT 1 FROM V_AV_AzeciosTramos T WHERE T.Version = Z.Actual
                                         AND T.Transmision = ?1) THEN 'D'

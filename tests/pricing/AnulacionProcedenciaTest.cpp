@@ -379,6 +379,57 @@ TEST_F(AnulacionProcedenciaTest, AnUndoStoppedBeforeItsMarkEndsWhenRunAgainWithN
     EXPECT_EQ(EstadoArticulosYListas(gDB().gCnn), antes);
 }
 
+// Reception 2 created articles 900 and 901; reception 3 wrote them (and articles 1..3); the undo of
+// reception 2 left them for reception 3's. The undo of reception 3 gives them back to what reception
+// 2 left and completes its undo: it deletes them. Stopped after the step that deleted article 900,
+// or after its last step (before its mark), and run again: an article gone whose copy holds the write
+// of the undone reception that created it is where that undo leaves it, not "ya no existe", and the
+// undo ends exactly where the database stood before both receptions.
+TEST_F(AnulacionProcedenciaTest, ACreatedArticleAStoppedPartDeletedToCompleteAnEarlierUndoIsNotNamedGone)
+{
+    for (const int detenerEn : {5, 6}) {
+        SCOPED_TRACE(detenerEn);
+        for (const char* tabla : {"V_MA_ARTICULOS", "V_MA_PRECIOS", "V_AV_AzeciosSnapshot",
+                                  "V_AV_AzeciosProvHis", "MV_TRANSMISIONES", "V_AV_AzeciosAnuladas"})
+            base.execNative(QStringLiteral("DELETE FROM %1").arg(QLatin1String(tabla)));
+        articulos();
+        const QStringList antes = EstadoArticulosYListas(gDB().gCnn);
+        recepcionPropia(
+            2, {},
+            {QStringLiteral(
+                 "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO) VALUES ('%1', 'alta', "
+                 "50), ('%2', 'alta', 50)")
+                 .arg(id(900), id(901)),
+             QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('%1', "
+                            "'  10', 'C', 50), ('%2', '  10', 'C', 50)")
+                 .arg(id(900), id(901)),
+             QStringLiteral("INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, "
+                            "PrecioProvAnt, Transmision) VALUES ('A', GETDATE(), '%1', 50, 0, 2), ('A', "
+                            "GETDATE(), '%2', 50, 0, 2)")
+                 .arg(id(900), id(901))});
+        recepcionPropia(3, {1, 2, 3, 900, 901}, kEscriturasRecepcion);
+        QString mensaje;
+        anular(2, mensaje);
+        ASSERT_EQ(base.count(QStringLiteral("V_MA_ARTICULOS")), 5) << mensaje.toStdString();
+
+        // The start, then a notice after each article's step.
+        FijarFilasPorPasoAnulacion(1);
+        int avisos = 0;
+        const ResultadoAnulacion parte = AnularRecepcion(
+            3, QStringLiteral("COSTO"), [&avisos, detenerEn](long, long) { return ++avisos < detenerEn; });
+        ASSERT_TRUE(parte.cancelada) << parte.error.toStdString();
+        ASSERT_EQ(
+            base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO = '%1'").arg(id(900))),
+            0);
+        anular(3, mensaje);
+        FijarFilasPorPasoAnulacion(0);
+        EXPECT_TRUE(RecepcionAnulada(3));
+        EXPECT_FALSE(mensaje.contains(QStringLiteral("ya no exist"))) << mensaje.toStdString();
+        EXPECT_TRUE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();
+        EXPECT_EQ(EstadoArticulosYListas(gDB().gCnn), antes);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Caminos, ActualizaBaseTest, ::testing::Values(true, false), [](const auto& info) {
     return std::string(info.param ? "ConVersiones" : "SinVersiones");
 });
