@@ -314,7 +314,7 @@ struct Anulacion {
         // nothing of that kind writes nothing more.
         tramos.antesDeConfirmar = [this](QString& error) {
             nombresGuardados = nombresGuardados || hayNombresQueGuardar(r);
-            return !nombresGuardados || guardarNombres(n, r, parteAnterior || escrituras(r) > 0, error);
+            return !nombresGuardados || guardarNombres(n, r, r.parteAnterior || escrituras(r) > 0, error);
         };
     }
     Anulacion(const Anulacion&) = delete;
@@ -344,10 +344,6 @@ struct Anulacion {
     bool cambios = false;
     bool altas = false;
     bool conVersiones = false;
-    // An earlier part of this undo, stopped, committed stretches that wrote (it kept their names,
-    // kTablaNombresAnulacion): what this part finds left to do may be nothing, and the reception is
-    // still marked undone.
-    bool parteAnterior = false;
     // The reception gave its rows versions of its own stretches (with versions, or with a gap of the
     // versions after it).
     bool conTramos = false;

@@ -358,7 +358,7 @@ bool nadaHecho(const Anulacion& a)
                          r.filasReinsertadas.cuenta + r.filasSinActualizaBase.cuenta + r.sinComprobar.cuenta +
                          r.devueltosSinComprobar.cuenta + r.devueltosPorOtraAnulacion.cuenta +
                          r.anterioresSinComprobar.cuenta + r.anterioresConOtraEscritura.cuenta;
-    return hechas == 0 && dejadas == 0 && !a.altas && !a.cambios && !a.parteAnterior;
+    return hechas == 0 && dejadas == 0 && !a.altas && !a.cambios && !r.parteAnterior;
 }
 
 // The mark, the undo's own record of it, and its turn given back, with its last stretch.
@@ -424,7 +424,9 @@ ResultadoAnulacion AnularRecepcion(int n, const QString& columnaProveedor, const
     // What earlier parts of this undo, stopped, named among the rows they gave back.
     if (!tomarNombresGuardados(n, a.r, a.nombresGuardados, a.error))
         return fallar(a);
-    a.parteAnterior = a.nombresGuardados;
+    // An earlier part that wrote kept a row there (kTablaNombresAnulacion): what this part finds
+    // left to do may be nothing, and the reception is still marked undone.
+    a.r.parteAnterior = a.nombresGuardados;
     if (!leerQueDejo(a) || (a.r.devueltosSinComprobar.cuenta > 0 && !momentoDelHueco(n, a.r, a.error)))
         return fallar(a);
     if (!a.copias && !a.cambios && !a.altas)

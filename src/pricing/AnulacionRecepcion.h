@@ -238,6 +238,9 @@ struct ResultadoAnulacion {
     // article to delete, or (`yaAnulada`) it was undone already, whole (an undo stopped part way
     // does not mark it).
     bool nada = false;
+    // An earlier part of this undo, stopped, had given back or deleted rows: the counts are this
+    // part's, and the message says so.
+    bool parteAnterior = false;
     bool yaAnulada = false;
     QString observacion; // the remark of a reception undone already
     // A failed undo that had committed some of its stretches.

@@ -313,6 +313,10 @@ QString MensajeAnulacion(int n, const ResultadoAnulacion& r)
            linea(r.fechas, QStringLiteral("Articulos devueltos a su fecha de ultimo costo anterior: ")) +
            linea(r.completadas,
                  QStringLiteral("Valores que una anulacion anterior dejo y ahora se devolvieron: ")) +
+           (r.parteAnterior ? QStringLiteral("Lo que devolvio o borro la parte de esta anulacion que se "
+                                             "detuvo antes no se cuenta arriba.") +
+                                  crlf
+                            : QString()) +
            crlf + cierre.join(crlf);
 }
 

@@ -373,6 +373,7 @@ TEST_F(AnulacionProcedenciaTest, AnUndoStoppedBeforeItsMarkEndsWhenRunAgainWithN
     QString mensaje;
     const ResultadoAnulacion r = anular(2, mensaje);
     EXPECT_FALSE(r.nada);
+    EXPECT_TRUE(r.parteAnterior);
     EXPECT_TRUE(RecepcionAnulada(2));
     EXPECT_TRUE(mensaje.startsWith(QStringLiteral("Sincronizacion 2 anulada."))) << mensaje.toStdString();
     EXPECT_TRUE(mensaje.contains(QStringLiteral("exactamente"))) << mensaje.toStdString();

@@ -1060,5 +1060,60 @@ TEST_F(AnulacionVentanaTest, AFullRewriteGoesBackWholeButForWhatAnotherProgramWr
     EXPECT_EQ(esperado[1].section(QLatin1Char('|'), 1, 3), QStringLiteral("Escrita por otro|120|Lista T"));
 }
 
+// A full rewrite that changed descriptions and no price: the undo, cancelled from the banner at its
+// last step, had given every article back before its mark; ANULAR again ends it: the box says the
+// reception was undone exactly (not that it left nothing to undo) and the list reads it as undone.
+TEST_F(AnulacionVentanaTest, AnUndoCancelledAtItsLastStepEndsAtTheNextAnular)
+{
+    instalarCartelQt();
+    const auto sinCartel = qScopeGuard([] {
+        setFabricaVistaCartel(nullptr);
+        ado::setLockWaitObserver(nullptr);
+    });
+    filas(QStringLiteral("u.csv"), QStringLiteral("U"), 3, QStringLiteral("100"));
+    listaCsv(QStringLiteral("Lista U"), QStringLiteral("211000932"), QStringLiteral("u.csv"), true);
+    correr(QStringLiteral("Lista U"));
+    const QStringList antes = estado();
+    filas(QStringLiteral("u.csv"),
+          {{QStringLiteral("U-1"), QStringLiteral("Nueva descripcion 1"), QStringLiteral("100")},
+           {QStringLiteral("U-2"), QStringLiteral("Nueva descripcion 2"), QStringLiteral("100")},
+           {QStringLiteral("U-3"), QStringLiteral("Nueva descripcion 3"), QStringLiteral("100")}});
+    const int n = correr(QStringLiteral("Lista U"), true);
+    ASSERT_NE(estado(), antes);
+    pricing::FijarFilasPorPasoAnulacion(1);
+    const auto pasos = qScopeGuard([] { pricing::FijarFilasPorPasoAnulacion(0); });
+
+    bool pulsado = false;
+    QTimer prueba;
+    prueba.setInterval(0);
+    QObject::connect(&prueba, &QTimer::timeout, [&] {
+        auto* cartel = dynamic_cast<Lbf_CtrlDisplay*>(gCartel().vista());
+        if (pulsado || !cartel || !cartel->LblCtrol[1]->text().startsWith(QLatin1String("3 de 3")))
+            return;
+        pulsado = true;
+        QTest::mouseClick(cartel->windowHandle(), Qt::LeftButton, Qt::KeyboardModifiers(),
+                          cartel->CmdDisplayCancelar->geometry().center());
+    });
+    prueba.start();
+    anular(n, QStringLiteral("Se detuvo la anulacion de la sincronizacion %1 a pedido del usuario.").arg(n));
+    prueba.stop();
+    ASSERT_TRUE(pulsado) << "the banner never showed the last step";
+    EXPECT_EQ(estado(), antes) << "every article went back before the press";
+    EXPECT_FALSE(pricing::RecepcionAnulada(n));
+
+    const QString texto = anularEnCaja(n, QStringLiteral("corvina_anulacion_completada"));
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("Sincronizacion %1 anulada.").arg(n))) << texto.toStdString();
+    EXPECT_TRUE(
+        texto.contains(QStringLiteral("Articulos dados de alta que se borraron: 0\r\nLo que devolvio o "
+                                      "borro la parte de esta anulacion que se detuvo antes no se "
+                                      "cuenta arriba.\r\n\r\n")))
+        << texto.toStdString();
+    EXPECT_TRUE(
+        texto.endsWith(QStringLiteral("Se volvio exactamente a los valores previos a la sincronizacion.")))
+        << texto.toStdString();
+    EXPECT_TRUE(pricing::RecepcionAnulada(n));
+    EXPECT_EQ(estado(), antes);
+}
+
 } // namespace
 } // namespace corvina::test
