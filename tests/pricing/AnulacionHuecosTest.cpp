@@ -10,6 +10,7 @@
 
 #include "common/ConfiguracionFixture.h"
 #include "data/Sesion.h"
+#include "pricing/EstadoDeLaBase.h"
 
 namespace corvina::test {
 namespace {
@@ -41,35 +42,22 @@ protected:
         }
         // Reception 5, with its versions: every article and price-list row 1000 up, and article 900
         // created with a price-list row.
-        base.exec(
-            QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, Fecha, Hora, observaciones, "
-                           "Responsable_Recepcion, Ubicacion_Archivo) VALUES ('P', 5, '2026-03-10', "
-                           "'10:00', 'Lista', 'ana', '/datos/l.xlsx')"));
-        ado::Connection& cn = gDB().gCnn;
-        ASSERT_TRUE(cn.beginTrans());
-        ASSERT_EQ(AbrirVersionesRecepcion(5), QString());
+        std::vector<int> todos;
         for (int i = 1; i <= kArticulos; ++i)
-            ASSERT_EQ(GuardarSnapshotArticulo(5, id(i)), QString());
-        for (const QString& sql :
-             {QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = COSTO + 1000"),
-              QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = COSTO + 1000"),
-              QStringLiteral(
-                  "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO) VALUES ('%1', 'alta', "
-                  "50)")
-                  .arg(id(900)),
-              QStringLiteral(
-                  "INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('%1', '  "
-                  "10', 'C', 50)")
-                  .arg(id(900)),
-              QStringLiteral("INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, "
-                             "PrecioProvAnt, Transmision) VALUES ('A', GETDATE(), '%1', 50, 0, 5)")
-                  .arg(id(900))}) {
-            cn.errors().clear();
-            cn.executeBatch(sql);
-            ASSERT_TRUE(cn.errors().empty()) << sql.toStdString();
-        }
-        ASSERT_EQ(CerrarVersionesRecepcion(), QString());
-        ASSERT_TRUE(cn.commitTrans());
+            todos.push_back(i);
+        recepcionPropia(
+            5, todos,
+            {QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = COSTO + 1000"),
+             QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = COSTO + 1000"),
+             QStringLiteral(
+                 "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, COSTO) VALUES ('%1', 'alta', 50)")
+                 .arg(id(900)),
+             QStringLiteral("INSERT INTO V_MA_PRECIOS (IDARTICULO, IDLISTA, TIPOLISTA, COSTO) VALUES ('%1', "
+                            "'  10', 'C', 50)")
+                 .arg(id(900)),
+             QStringLiteral("INSERT INTO V_AV_AzeciosProvHis (Tipo, FechaHora, IdArticulo, PrecioProv, "
+                            "PrecioProvAnt, Transmision) VALUES ('A', GETDATE(), '%1', 50, 0, 5)")
+                 .arg(id(900))});
     }
     void TearDown() override
     {
@@ -94,6 +82,60 @@ protected:
         return base.count(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IDARTICULO = '%1'").arg(id(900)));
     }
     QString tablasDelHueco() { return leer(QStringLiteral("SELECT Tablas FROM CORVINA_VERSIONES_HUECOS")); }
+    // Another program makes the counter again (an earlier version makes it at 1), its last number
+    // `ultima` (an expression).
+    void contadorDeNuevo(const QString& ultima)
+    {
+        base.execNative(
+            QStringLiteral("DROP TABLE CORVINA_VERSION; CREATE TABLE CORVINA_VERSION (Clave INTEGER "
+                           "PRIMARY KEY CHECK (Clave = 1), Ultima INTEGER NOT NULL, Desde TEXT NOT "
+                           "NULL); INSERT INTO CORVINA_VERSION VALUES (1, %1, '2026-03-10 11:00:00')")
+                .arg(ultima));
+    }
+    // The counter made again at the number article 3 held when reception 5 copied it, and article 3
+    // written then: the write gets that number again.
+    void escribirElTresConSuNumero()
+    {
+        contadorDeNuevo(QStringLiteral("(SELECT Version FROM V_AV_AzeciosSnapshot WHERE Transmision = 5 AND "
+                                       "IdArticulo = '%1' AND IdLista = '')")
+                            .arg(id(3)));
+        base.execNative(
+            QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 7 WHERE IDARTICULO = '%1'").arg(id(3)));
+    }
+    // The undo of reception 5 leaves article 3 with its price-list row, named as changed since, and
+    // gives the rest back (`esperado`, as costos()).
+    void anularDejandoElTres(const QString& esperado)
+    {
+        const ResultadoAnulacion r = AnularRecepcion(5, QStringLiteral("COSTO"));
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(costos(), esperado);
+        const QString mensaje = MensajeAnulacion(5, r);
+        EXPECT_TRUE(
+            mensaje.contains(QStringLiteral("1 articulo cambio despues de esta sincronizacion y queda "
+                                            "como esta: K-3 (articulo 3)")))
+            << mensaje.toStdString();
+        EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
+    }
+    // Reception `n` of this version, with its versions: the articles `copias` copied, then the
+    // statements.
+    void recepcionPropia(int n, const std::vector<int>& copias, const QStringList& sentencias)
+    {
+        base.exec(
+            QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, Fecha, Hora, observaciones, "
+                           "Responsable_Recepcion, Ubicacion_Archivo) VALUES ('P', %1, '2026-03-1%2', "
+                           "'10:00', 'Lista', 'ana', '/datos/l.xlsx')")
+                .arg(n)
+                .arg(n - 5));
+        EscribirRecepcionPropia(n, copias, sentencias);
+    }
+    // Reception 6: article `articulo` copied and its cost set to `costo`.
+    void recepcion6(int articulo, int costo)
+    {
+        recepcionPropia(6, {articulo},
+                        {QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = %1 WHERE IDARTICULO = '%2'")
+                             .arg(costo)
+                             .arg(id(articulo))});
+    }
 
     QString usuarioAnterior;
 };
@@ -252,23 +294,9 @@ TEST_F(AnulacionHuecosTest, AGapThatEndedBeforeTheReceptionCostsItNothing)
 // stretch takes a number nobody holds, and both receptions are undone by their own versions.
 TEST_F(AnulacionHuecosTest, ACounterMadeAgainBelowTheVersionsInUseIsRaisedBeforeTheNextReception)
 {
-    base.execNative(
-        QStringLiteral("DROP TABLE CORVINA_VERSION; CREATE TABLE CORVINA_VERSION (Clave INTEGER "
-                       "PRIMARY KEY CHECK (Clave = 1), Ultima INTEGER NOT NULL, Desde TEXT NOT NULL); "
-                       "INSERT INTO CORVINA_VERSION VALUES (1, 1, '2026-03-10 11:00:00')"));
+    contadorDeNuevo(QStringLiteral("1"));
     CrearTablaSnapshot();
-    base.exec(
-        QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, Fecha, Hora, observaciones, "
-                       "Responsable_Recepcion, Ubicacion_Archivo) VALUES ('P', 6, '2026-03-11', '10:00', "
-                       "'Lista', 'ana', '/datos/l.xlsx')"));
-    ado::Connection& cn = gDB().gCnn;
-    ASSERT_TRUE(cn.beginTrans());
-    ASSERT_EQ(AbrirVersionesRecepcion(6), QString());
-    ASSERT_EQ(GuardarSnapshotArticulo(6, id(2)), QString());
-    cn.executeBatch(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 7 WHERE IDARTICULO = '%1'").arg(id(2)));
-    ASSERT_TRUE(cn.errors().empty()) << cn.errors().descriptions().toStdString();
-    ASSERT_EQ(CerrarVersionesRecepcion(), QString());
-    ASSERT_TRUE(cn.commitTrans());
+    recepcion6(2, 7);
     EXPECT_EQ(
         leer(QStringLiteral("SELECT COUNT(*) FROM V_AV_AzeciosTramos WHERE Transmision = 6 AND Version > "
                             "(SELECT MAX(Version) FROM V_AV_AzeciosTramos WHERE Transmision = 5)")),
@@ -297,22 +325,8 @@ TEST_F(AnulacionHuecosTest, AWriteAnOldNumberHidesIsToldByTheRowNoLongerHoldingI
                        .arg(id(3))),
               QStringLiteral("0"))
         << "the reception wrote article 3";
-    base.execNative(
-        QStringLiteral(
-            "DROP TABLE CORVINA_VERSION; CREATE TABLE CORVINA_VERSION (Clave INTEGER "
-            "PRIMARY KEY CHECK (Clave = 1), Ultima INTEGER NOT NULL, Desde TEXT NOT NULL); "
-            "INSERT INTO CORVINA_VERSION SELECT 1, S.Version, '2026-03-10 11:00:00' FROM "
-            "V_AV_AzeciosSnapshot S WHERE S.Transmision = 5 AND S.IdArticulo = '%1' AND S.IdLista = ''; "
-            "UPDATE V_MA_ARTICULOS SET COSTO = 7 WHERE IDARTICULO = '%1'")
-            .arg(id(3)));
-    const ResultadoAnulacion r = AnularRecepcion(5, QStringLiteral("COSTO"));
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(costos(), QStringLiteral("101/101 102/102 7/1103 104/104 105/105 106/106"));
-    const QString mensaje = MensajeAnulacion(5, r);
-    EXPECT_TRUE(mensaje.contains(QStringLiteral("1 articulo cambio despues de esta sincronizacion y queda "
-                                                "como esta: K-3 (articulo 3)")))
-        << mensaje.toStdString();
-    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
+    escribirElTresConSuNumero();
+    anularDejandoElTres(QStringLiteral("101/101 102/102 7/1103 104/104 105/105 106/106"));
 }
 
 // Another program makes the counter again at the number article 3 held when reception 5 copied it
@@ -322,40 +336,15 @@ TEST_F(AnulacionHuecosTest, AWriteAnOldNumberHidesIsToldByTheRowNoLongerHoldingI
 // (Once the article was left unnamed and its row went back without it.)
 TEST_F(AnulacionHuecosTest, ANumberACounterMadeAgainGaveTwiceDoesNotTellThatTheReceptionNeverWroteTheRow)
 {
-    base.execNative(
-        QStringLiteral(
-            "DROP TABLE CORVINA_VERSION; CREATE TABLE CORVINA_VERSION (Clave INTEGER "
-            "PRIMARY KEY CHECK (Clave = 1), Ultima INTEGER NOT NULL, Desde TEXT NOT NULL); "
-            "INSERT INTO CORVINA_VERSION SELECT 1, S.Version, '2026-03-10 11:00:00' FROM "
-            "V_AV_AzeciosSnapshot S WHERE S.Transmision = 5 AND S.IdArticulo = '%1' AND S.IdLista = ''; "
-            "UPDATE V_MA_ARTICULOS SET COSTO = 7 WHERE IDARTICULO = '%1'")
-            .arg(id(3)));
+    escribirElTresConSuNumero();
     CrearTablaSnapshot();
-    base.exec(
-        QStringLiteral("INSERT INTO MV_TRANSMISIONES (Tipo, Transmision, Fecha, Hora, observaciones, "
-                       "Responsable_Recepcion, Ubicacion_Archivo) VALUES ('P', 6, '2026-03-11', '10:00', "
-                       "'Lista', 'ana', '/datos/l.xlsx')"));
-    ado::Connection& cn = gDB().gCnn;
-    ASSERT_TRUE(cn.beginTrans());
-    ASSERT_EQ(AbrirVersionesRecepcion(6), QString());
-    ASSERT_EQ(GuardarSnapshotArticulo(6, id(3)), QString());
-    cn.executeBatch(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 8 WHERE IDARTICULO = '%1'").arg(id(3)));
-    ASSERT_TRUE(cn.errors().empty()) << cn.errors().descriptions().toStdString();
-    ASSERT_EQ(CerrarVersionesRecepcion(), QString());
-    ASSERT_TRUE(cn.commitTrans());
+    recepcion6(3, 8);
     ASSERT_EQ(leer(QStringLiteral("SELECT COUNT(DISTINCT Version) FROM V_AV_AzeciosSnapshot WHERE IdArticulo "
                                   "= '%1' AND IdLista = '' AND Transmision IN (5, 6)")
                        .arg(id(3))),
               QStringLiteral("1"));
 
-    const ResultadoAnulacion r = AnularRecepcion(5, QStringLiteral("COSTO"));
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(costos(), QStringLiteral("101/101 102/102 8/1103 104/104 105/105 106/106"));
-    const QString mensaje = MensajeAnulacion(5, r);
-    EXPECT_TRUE(mensaje.contains(QStringLiteral("1 articulo cambio despues de esta sincronizacion y queda "
-                                                "como esta: K-3 (articulo 3)")))
-        << mensaje.toStdString();
-    EXPECT_FALSE(mensaje.contains(QStringLiteral("exactamente")));
+    anularDejandoElTres(QStringLiteral("101/101 102/102 8/1103 104/104 105/105 106/106"));
 }
 
 } // namespace

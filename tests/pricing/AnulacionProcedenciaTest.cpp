@@ -81,23 +81,7 @@ protected:
     void recepcionPropia(int n, const std::vector<int>& copias, const QStringList& sentencias)
     {
         recepcion(n);
-        ado::Connection& cn = gDB().gCnn;
-        const bool versiones = VersionesDisponibles();
-        ASSERT_TRUE(cn.beginTrans());
-        if (versiones) {
-            ASSERT_EQ(AbrirVersionesRecepcion(n), QString());
-        }
-        for (const int i : copias)
-            ASSERT_EQ(GuardarSnapshotArticulo(n, id(i)), QString());
-        for (const QString& sql : sentencias) {
-            cn.errors().clear();
-            cn.executeBatch(sql);
-            ASSERT_TRUE(cn.errors().empty()) << sql.toStdString();
-        }
-        if (versiones) {
-            ASSERT_EQ(CerrarVersionesRecepcion(), QString());
-        }
-        ASSERT_TRUE(cn.commitTrans());
+        EscribirRecepcionPropia(n, copias, sentencias);
     }
     // A reception of an older program: its copies hold the columns that program knew, and it keeps
     // neither versions nor a record of what it wrote.

@@ -926,24 +926,10 @@ TEST_F(AnulacionRecepcionTest, TheVersionsAndTheUndosThatKeepToThemSeekThroughAn
     filaLista(1, "  11", nullptr, 101);
     recepcion(5, QStringLiteral("2026-03-10"), QStringLiteral("10:00"));
     recepcion(6, QStringLiteral("2026-03-11"), QStringLiteral("10:00"));
-    const auto enRecepcion = [&](int n, const std::vector<int>& copias, const QStringList& sentencias) {
-        ado::Connection& cn = gDB().gCnn;
-        ASSERT_TRUE(cn.beginTrans());
-        ASSERT_EQ(AbrirVersionesRecepcion(n), QString());
-        for (const int i : copias)
-            ASSERT_EQ(GuardarSnapshotArticulo(n, id(i)), QString());
-        for (const QString& sql : sentencias) {
-            cn.errors().clear();
-            cn.executeBatch(sql);
-            ASSERT_TRUE(cn.errors().empty()) << sql.toStdString();
-        }
-        ASSERT_EQ(CerrarVersionesRecepcion(), QString());
-        ASSERT_TRUE(cn.commitTrans());
-    };
     std::vector<int> todos;
     for (int i = 1; i <= 85; ++i)
         todos.push_back(i);
-    enRecepcion(
+    EscribirRecepcionPropia(
         5, todos,
         {QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = COSTO + 1000, PRECIO1 = 7"),
          QStringLiteral("UPDATE V_MA_PRECIOS SET COSTO = 999"),
@@ -969,7 +955,7 @@ TEST_F(AnulacionRecepcionTest, TheVersionsAndTheUndosThatKeepToThemSeekThroughAn
 
     // Reception 6 changes articles 1 to 10 and the article 900 that 5 created; a stock movement names
     // article 901.
-    enRecepcion(
+    EscribirRecepcionPropia(
         6, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 900},
         {QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = COSTO + 1 WHERE COSTO > 1000 AND COSTO <= 1110"),
          QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 51 WHERE IDARTICULO = '%1'").arg(id(900))});

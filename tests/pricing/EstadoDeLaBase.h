@@ -1,10 +1,13 @@
 #pragma once
 // What the undo's tests ask of a family database: the whole of its articles and price-list rows, a
-// database as a program before the versions left it, and an undo with its message.
+// database as a program before the versions left it, a reception's writes as this version's run
+// makes them, and an undo with its message.
 
+#include "data/Sesion.h"
 #include "platform/ado/Recordset.h"
 #include "platform/koranet/KoraUtil.h"
 #include "pricing/AnulacionRecepcion.h"
+#include "pricing/SnapshotPrecios.h"
 
 #include "support/TestDatabase.h"
 
@@ -48,6 +51,30 @@ inline void QuitarVersiones(TestDatabase& base)
                                 .arg(QLatin1String(tabla), QLatin1String(cambio)));
     base.execNative(QStringLiteral("DROP TABLE IF EXISTS CORVINA_VERSION"));
     base.execNative(QStringLiteral("DROP TABLE IF EXISTS CORVINA_VERSIONES"));
+}
+
+// Reception `n`'s writes (the reception already recorded) as this version's run makes them: in a
+// transaction on the program's connection, inside the reception's versions where the database keeps
+// them, each article of `copias` (codes n laid out as FmtCodigo(n, 25)) copied before the statements.
+inline void EscribirRecepcionPropia(int n, const std::vector<int>& copias, const QStringList& sentencias)
+{
+    ado::Connection& cn = gDB().gCnn;
+    const bool versiones = pricing::VersionesDisponibles();
+    ASSERT_TRUE(cn.beginTrans());
+    if (versiones) {
+        ASSERT_EQ(pricing::AbrirVersionesRecepcion(n), QString());
+    }
+    for (const int i : copias)
+        ASSERT_EQ(pricing::GuardarSnapshotArticulo(n, FmtCodigo(QString::number(i), 25)), QString());
+    for (const QString& sql : sentencias) {
+        cn.errors().clear();
+        cn.executeBatch(sql);
+        ASSERT_TRUE(cn.errors().empty()) << sql.toStdString();
+    }
+    if (versiones) {
+        ASSERT_EQ(pricing::CerrarVersionesRecepcion(), QString());
+    }
+    ASSERT_TRUE(cn.commitTrans());
 }
 
 // Undoes reception `n` as the window does (the supplier's price in COSTO), with its message.

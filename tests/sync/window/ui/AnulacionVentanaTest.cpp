@@ -179,6 +179,16 @@ protected:
         return texto;
     }
 
+    // The program's own banner for the undo, until the guard goes.
+    [[nodiscard]] static auto cartelQt()
+    {
+        instalarCartelQt();
+        return qScopeGuard([] {
+            setFabricaVistaCartel(nullptr);
+            ado::setLockWaitObserver(nullptr);
+        });
+    }
+
     // The articles (code, description, supplier, prices) and their price-list rows, as text.
     QStringList estado()
     {
@@ -781,11 +791,7 @@ TEST_F(AnulacionVentanaTest, OnlyTheUndosOwnMarkReadsAsUndone)
 // the next undo completes it.
 TEST_F(AnulacionVentanaTest, TheUndoShowsItsProgressInTheBannerAndCancelStopsItBetweenTwoSteps)
 {
-    instalarCartelQt();
-    const auto sinCartel = qScopeGuard([] {
-        setFabricaVistaCartel(nullptr);
-        ado::setLockWaitObserver(nullptr);
-    });
+    const auto sinCartel = cartelQt();
     filas(QStringLiteral("c.csv"), QStringLiteral("C"), 6, QStringLiteral("100"));
     listaCsv(QStringLiteral("Lista C"), QStringLiteral("211000904"), QStringLiteral("c.csv"));
     const QStringList antes = estado();
@@ -850,11 +856,7 @@ TEST_F(AnulacionVentanaTest, TheUndoShowsItsProgressInTheBannerAndCancelStopsItB
 // it has stopped, and the next undo completes it.
 TEST_F(AnulacionVentanaTest, ClosingTheWindowDuringAnUndoStopsItAsCancelarDoesAndThenCloses)
 {
-    instalarCartelQt();
-    const auto sinCartel = qScopeGuard([] {
-        setFabricaVistaCartel(nullptr);
-        ado::setLockWaitObserver(nullptr);
-    });
+    const auto sinCartel = cartelQt();
     filas(QStringLiteral("g.csv"), QStringLiteral("G"), 6, QStringLiteral("100"));
     listaCsv(QStringLiteral("Lista G"), QStringLiteral("211000910"), QStringLiteral("g.csv"));
     const QStringList antes = estado();
@@ -898,11 +900,7 @@ TEST_F(AnulacionVentanaTest, ClosingTheWindowDuringAnUndoStopsItAsCancelarDoesAn
 // wait up, and the message says that the undo stopped while it waited, with nothing changed.
 TEST_F(AnulacionVentanaTest, AnUndoWaitingForAnotherProgramsLockStopsAtCancelAndSaysWhy)
 {
-    instalarCartelQt();
-    const auto sinCartel = qScopeGuard([] {
-        setFabricaVistaCartel(nullptr);
-        ado::setLockWaitObserver(nullptr);
-    });
+    const auto sinCartel = cartelQt();
     filas(QStringLiteral("d.csv"), QStringLiteral("D"), 3, QStringLiteral("100"));
     listaCsv(QStringLiteral("Lista D"), QStringLiteral("211000905"), QStringLiteral("d.csv"));
     const int n = correr(QStringLiteral("Lista D"));
@@ -1065,11 +1063,7 @@ TEST_F(AnulacionVentanaTest, AFullRewriteGoesBackWholeButForWhatAnotherProgramWr
 // reception was undone exactly (not that it left nothing to undo) and the list reads it as undone.
 TEST_F(AnulacionVentanaTest, AnUndoCancelledAtItsLastStepEndsAtTheNextAnular)
 {
-    instalarCartelQt();
-    const auto sinCartel = qScopeGuard([] {
-        setFabricaVistaCartel(nullptr);
-        ado::setLockWaitObserver(nullptr);
-    });
+    const auto sinCartel = cartelQt();
     filas(QStringLiteral("u.csv"), QStringLiteral("U"), 3, QStringLiteral("100"));
     listaCsv(QStringLiteral("Lista U"), QStringLiteral("211000932"), QStringLiteral("u.csv"), true);
     correr(QStringLiteral("Lista U"));
