@@ -1121,11 +1121,12 @@ bool AnulacionModeloTest::historia(unsigned semilla, QString& informe)
     return false;
 }
 
-// Seeds whose histories end where the model says (two with the counter made again at 1 by another
-// program, whose writes get an old number; one where a reception adds a purchase row another program
-// deleted to an article that was there before, and the undo leaves it).
-constexpr unsigned kSemillas[] = {2,  3,  4,  6,  8,  10, 11, 13,  15,   17,   18,  22,
-                                  23, 24, 25, 29, 30, 32, 78, 105, 1686, 1937, 7427};
+// Seeds whose histories end where the model says (three with the counter made again at 1 by another
+// program, whose writes get an old number, in one of them the very number a reception's copy holds;
+// one where a reception adds a purchase row another program deleted to an article that was there
+// before, and the undo leaves it).
+constexpr unsigned kSemillas[] = {2,  3,  4,  6,  8,  10, 11, 13,  15,   17,   18,   22,
+                                  23, 24, 25, 29, 30, 32, 78, 105, 1686, 1937, 7427, 16484};
 
 TEST_F(AnulacionModeloTest, EveryHistoryEndsWhereTheModelSays)
 {
