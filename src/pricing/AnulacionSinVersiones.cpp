@@ -193,15 +193,28 @@ QString libre(int n, Clase c, bool sqlite, bool conUnidad = true)
                                               : QString());
 }
 
+// The article A the undo leaves no longer holds its copy S whole: its prices (or what else
+// articuloDifiere compares), or the date of its last cost change. One whose prices someone wrote
+// back after the reception, but not the date the reception stamped, cannot go back whole: it stays,
+// named, and its rows with it. (The date alone does not make a free article go back: see
+// preciosDeFila.)
+QString articuloDejadoDifiere(bool sqlite, const QString& copia = QStringLiteral("S"))
+{
+    return QLatin1Char('(') + articuloDifiere(sqlite, copia) + QStringLiteral(" OR ") +
+           difieren({{QStringLiteral("A.FHULTIMOCOSTO"), copia + QStringLiteral(".FhUltimoCosto")}}, sqlite) +
+           QLatin1Char(')');
+}
+
 // The price-list row P no longer holds its copy S, and its article goes back with it: an article
 // and its rows go back or stay together, named once, by the article (one the undo leaves that no
-// longer holds its copy).
+// longer holds its copy whole).
 QString filaDelArticuloDifiere(int n, bool sqlite)
 {
     Pares articulo = preciosDeFila(QStringLiteral("A"), kPreciosArticulo, QStringLiteral("SA"));
     articulo.push_back(textoDeFila(QStringLiteral("A.OBSERVACIONES"), sqlite, QStringLiteral("SA")));
     for (auto& par : datosDeArticulo(QStringLiteral("A"), QStringLiteral("SA"), sqlite))
         articulo.push_back(std::move(par));
+    articulo.emplace_back(QStringLiteral("A.FHULTIMOCOSTO"), QStringLiteral("SA.FhUltimoCosto"));
     return filaEnteraDifiere(sqlite) + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") +
            (sqlite ? kTablaDejadosSqlite : kTablaDejados) +
            QStringLiteral(" D JOIN V_AV_AzeciosSnapshot SA ON SA.Transmision = ") + num(n) +
@@ -630,6 +643,7 @@ SentenciaDialecto SentenciaCuentasAnterior(int n, Clase c, bool tipoNulo)
         const QString difiere = c == Clase::Articulo ? articuloDifiere(sqlite)
                                 : c == Clase::Fila   ? filaDelArticuloDifiere(n, sqlite)
                                                      : borradorDifiere(sqlite);
+        const QString dejada = c == Clase::Articulo ? articuloDejadoDifiere(sqlite) : difiere;
         const QString une = c == Clase::Articulo ? QStringLiteral("A.IDARTICULO = S.IdArticulo")
                             : c == Clase::Fila
                                 ? claveDeFila(tipoNulo)
@@ -645,7 +659,7 @@ SentenciaDialecto SentenciaCuentasAnterior(int n, Clase c, bool tipoNulo)
                QStringLiteral(".IDARTICULO), COUNT(CASE WHEN ") + presente + QStringLiteral(" AND ") +
                difiere + QStringLiteral(" AND ") + libre(n, c, sqlite) +
                QStringLiteral(" THEN 1 END), COUNT(CASE WHEN ") + presente + QStringLiteral(" AND ") +
-               difiere + QStringLiteral(" AND NOT (") + libre(n, c, sqlite) +
+               dejada + QStringLiteral(" AND NOT (") + libre(n, c, sqlite) +
                QStringLiteral(") THEN 1 END) FROM V_AV_AzeciosSnapshot S LEFT JOIN ") + tablaDe(c) +
                QLatin1Char(' ') + fila + QStringLiteral(" ON ") + une + QStringLiteral(" WHERE ") + copias;
     };
@@ -659,9 +673,10 @@ SentenciaDialecto SentenciaNombresAnterior(int n, Clase c, bool tipoNulo, bool d
     SentenciaDialecto cuentas = SentenciaCuentasAnterior(n, c, tipoNulo);
     const auto sql = [&](const QString& cuenta, bool sqlite) {
         const QString fila = aliasDe(c);
-        const QString difiere = c == Clase::Articulo ? articuloDifiere(sqlite)
-                                : c == Clase::Fila   ? filaDelArticuloDifiere(n, sqlite)
-                                                     : borradorDifiere(sqlite);
+        const QString difiere = c == Clase::Articulo
+                                    ? (dejadas ? articuloDejadoDifiere(sqlite) : articuloDifiere(sqlite))
+                                : c == Clase::Fila ? filaDelArticuloDifiere(n, sqlite)
+                                                   : borradorDifiere(sqlite);
         const qsizetype desde = cuenta.lastIndexOf(QStringLiteral(" FROM V_AV_AzeciosSnapshot S LEFT JOIN "));
         return QStringLiteral("SELECT ") +
                (sqlite ? QString() : QStringLiteral("TOP ") + num(cuantas) + QLatin1Char(' ')) +
@@ -1259,7 +1274,7 @@ bool restaurarAnterior(int n, Clase c, const std::vector<ado::Value>& paso, qint
                 JOIN V_MA_ARTICULOS A ON A.IDARTICULO = S.IdArticulo
                 WHERE %2 AND %3 AND NOT (%4))")
                 .arg(sqlite ? kTablaDejadosSqlite : kTablaDejados, copiaDeArticulo(n),
-                     articuloDifiere(sqlite), libre(n, c, sqlite, false));
+                     articuloDejadoDifiere(sqlite), libre(n, c, sqlite, false));
         };
         // Those with a price-list row left (its article not among them yet).
         const auto porFila = [&](bool tipoNulo, bool sqlite) {

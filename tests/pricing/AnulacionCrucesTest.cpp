@@ -78,11 +78,13 @@ protected:
         QStringList suyos;
         for (const int i : copias) {
             ASSERT_EQ(GuardarSnapshotArticulo(n, id(i)), QString());
-            base.exec(
-                QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = %2, PRECIO1 = %2 WHERE IDARTICULO = '%1'; "
-                               "UPDATE V_MA_PRECIOS SET COSTO = %2 WHERE IDARTICULO = '%1'")
-                    .arg(id(i))
-                    .arg(costo));
+            base.exec(QStringLiteral(
+                          "UPDATE V_MA_ARTICULOS SET COSTO = %2, PRECIO1 = %2, FHULTIMOCOSTO = '%3' "
+                          "WHERE IDARTICULO = '%1'; UPDATE V_MA_PRECIOS SET COSTO = %2 WHERE IDARTICULO = "
+                          "'%1'")
+                          .arg(id(i))
+                          .arg(costo)
+                          .arg(momento));
             historial(n, 'M', i, costo);
             suyos << QLatin1Char('\'') + id(i) + QLatin1Char('\'');
         }
@@ -325,6 +327,36 @@ TEST_F(AnulacionCrucesTest, TheMessageSaysWhenTheVersionsBeganOrWhenTheReception
         << mensaje.toStdString();
     EXPECT_EQ(base.lines(QStringLiteral("SELECT COSTO FROM V_MA_ARTICULOS WHERE ID <= 3 ORDER BY ID")),
               (QStringList{QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("100")}));
+}
+
+// A reception of a program without versions sets the cost of articles 1 and 2 and stamps the date of
+// the change; another program then puts article 1's prices back, but not its date. The article was
+// written since and cannot go back whole: it stays, named, and its purchase row stays with it. (Once
+// the article was taken for back already, with the reception's date, while its row went back.)
+TEST_F(AnulacionCrucesTest, AnArticleWhosePricesAnotherProgramPutBackStaysWithItsRowsNamed)
+{
+    versionesDesde(QStringLiteral("2026-03-01 12:00:00"));
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET FHULTIMOCOSTO = '2026-03-09 08:00:00'"));
+    sinVersiones(5, QStringLiteral("2026-03-10 10:00:05"), {1, 2}, 110);
+    base.exec(QStringLiteral("UPDATE V_MA_ARTICULOS SET COSTO = 100, PRECIO1 = 100 WHERE IDARTICULO = '%1'")
+                  .arg(id(1)));
+
+    const ResultadoAnulacion r = anular(5);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QString mensaje = MensajeAnulacion(5, r);
+    EXPECT_EQ(r.articulos, 1);
+    EXPECT_EQ(r.articulosCambiados.cuenta, 1);
+    EXPECT_TRUE(mensaje.contains(QStringLiteral(
+        "- 1 articulo cambio despues de esta sincronizacion y queda como esta: K-1 (articulo 1)")))
+        << mensaje.toStdString();
+    EXPECT_EQ(
+        base.lines(QStringLiteral("SELECT IDARTICULO, COSTO, FHULTIMOCOSTO FROM V_MA_ARTICULOS WHERE ID "
+                                  "<= 2 ORDER BY ID")),
+        (QStringList{id(1) + QStringLiteral("|100|2026-03-10 10:00:05"),
+                     id(2) + QStringLiteral("|100|2026-03-09 08:00:00")}));
+    EXPECT_EQ(
+        base.lines(QStringLiteral("SELECT IDARTICULO, COSTO FROM V_MA_PRECIOS WHERE ID <= 2 ORDER BY ID")),
+        (QStringList{id(1) + QStringLiteral("|110"), id(2) + QStringLiteral("|100")}));
 }
 
 } // namespace

@@ -1147,11 +1147,12 @@ TEST_F(AnulacionModeloTest, EveryHistoryEndsWhereTheModelSays)
 // unchecked, a completion that must keep an article with its rows, and gaps of the versions before
 // a reception (between it and an earlier undone one) or on one table only; a purchase row whose
 // ActualizaBase another program changed after an older build's reception, before the versions, and
-// the versions' table lost before an older build's undo and a later reception.
-constexpr unsigned kSemillasAnteriores[] = {1,   5,   7,   9,   12,   14,   16,   19,   20,  21,  26,
-                                            28,  31,  33,  34,  36,   43,   64,   80,   98,  99,  131,
-                                            138, 196, 247, 268, 272,  515,  525,  572,  660, 768, 811,
-                                            856, 861, 871, 989, 1233, 2803, 3212, 4201, 9630};
+// the versions' table lost before an older build's undo and a later reception; an article whose
+// prices another program put back after an older build's reception, but not its cost date.
+constexpr unsigned kSemillasAnteriores[] = {1,   5,   7,   9,   12,   14,   16,   19,   20,   21,    26,
+                                            28,  31,  33,  34,  36,   43,   64,   80,   98,   99,    131,
+                                            138, 196, 247, 268, 272,  515,  525,  572,  660,  768,   811,
+                                            856, 861, 871, 989, 1233, 2803, 3212, 4201, 9630, 38607, 42255};
 
 // In two halves, each a test of its own (they run side by side).
 TEST_F(AnulacionModeloTest, HistoriesOnOlderBuildsDatabasesEndWhereTheModelSays)

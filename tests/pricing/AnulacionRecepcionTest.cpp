@@ -368,13 +368,13 @@ TEST_F(AnulacionRecepcionTest, UndoStatementsKeepTheirServerText)
                 "JOIN V_MA_ARTICULOS A ON A.IDARTICULO = SA.IdArticulo WHERE D.IdArticulo = S.IdArticulo AND "
                 "EXISTS (SELECT A.COSTO, A.IMPUESTOS, A.PRECIO1, A.PRECIO2, A.PRECIO3, A.PRECIO4, A.PRECIO5, "
                 "A.PRECIO6, A.PRECIO7, A.PRECIO8, A.UTILIDAD, A.TASAIVA, ISNULL(A.OBSERVACIONES,'')") +
-            dSA[0] +
+            dSA[0] + QStringLiteral(", A.FHULTIMOCOSTO") +
             QStringLiteral(
                 " EXCEPT "
                 "SELECT SA.Costo, SA.Impuestos, SA.Precio1, SA.Precio2, SA.Precio3, SA.Precio4, SA.Precio5, "
                 "SA.Precio6, SA.Precio7, SA.Precio8, SA.Utilidad, SA.TasaIVA, COALESCE(SA.Texto, "
                 "ISNULL(A.OBSERVACIONES,''))") +
-            dSA[1] + QStringLiteral("))") + filaCambiada);
+            dSA[1] + QStringLiteral(", SA.FhUltimoCosto))") + filaCambiada);
     EXPECT_TRUE(SentenciaRestaurarListas(7, true).sqlServer.contains(
         QStringLiteral("P.IDLISTA = S.IdLista AND P.TIPOLISTA IS NULL AND S.TipoLista = '' AND P.IDARTICULO "
                        "= S.IdArticulo")));
